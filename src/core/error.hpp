@@ -1,0 +1,66 @@
+// The error and control-signal record.
+//
+// Nothing in the runtime throws. Every step that can fail, and every statement
+// that leaves its block early, fills a qz_error: success, a lexical, syntax or
+// runtime error, or a signal (throw, return, break, continue) that travels
+// outward until a construct consumes it. Records are moved upward; the receiver
+// owns what they hold.
+#pragma once
+
+#include <string>
+
+#include "core/pos.hpp"
+#include "core/value.hpp"
+
+enum qz_error_kind : int {
+    QZ_OK = 0,
+    QZ_ERR_LEXICAL = 1,
+    QZ_ERR_SYNTAX = 2,
+    QZ_ERR_RUNTIME = 3,
+    QZ_SIG_THROW = 4,
+    QZ_SIG_RETURN = 5,
+    QZ_SIG_BREAK = 6,
+    QZ_SIG_CONTINUE = 7,
+};
+
+struct qz_error {
+    int kind = QZ_OK;
+    qz_pos pos;             // absent unless the error arose at a known place
+    std::string title;      // "Runtime Error", "Invalid Syntax", ...; empty for QZ_OK
+    std::string message;
+    qz_value value;         // the thrown value of a QZ_SIG_THROW (none when absent)
+    qz_value return_value;  // the returned value of a QZ_SIG_RETURN
+    bool has_value = false;         // value was given (a throw always carries one)
+    bool has_return_value = false;  // return_value was given
+
+    bool ok() const { return kind == QZ_OK; }
+    bool failed() const { return kind != QZ_OK; }
+};
+
+// err becomes QZ_OK with every field cleared. Returns err.
+qz_error& qz_error_ok(qz_error& err);
+
+// err becomes an error of `kind` with a copy of `pos` (null: none), the title
+// ("Runtime Error" when null) and the message ("" when null). Returns err.
+qz_error& qz_error_make(qz_error& err, int kind, const qz_pos* pos, const char* title, const std::string& message);
+
+// The common case: a runtime error without a position.
+qz_error& qz_runtime_error(qz_error& err, const std::string& message);
+
+// Gives err the position `pos` when it has none yet.
+void qz_error_set_pos_if_absent(qz_error& err, const qz_pos& pos);
+
+qz_error& qz_throw_signal(qz_error& err, const qz_value& value, const qz_pos* pos);
+qz_error& qz_return_signal(qz_error& err, const qz_value* value);
+qz_error& qz_break_signal(qz_error& err);
+qz_error& qz_continue_signal(qz_error& err);
+
+// Releases everything the record holds; the kind stays as it was.
+void qz_error_free(qz_error& err);
+
+// The plain report: "Title: message", the "File %s, line %d" line, the source
+// excerpt and the marker.
+std::string qz_error_as_string(const qz_error& err);
+
+// The same report coloured with ANSI escapes (always, whatever the terminal).
+std::string qz_error_as_colored_string(const qz_error& err);

@@ -1,0 +1,32 @@
+// Interned identifier texts.
+//
+// Every variable, parameter and field name is interned once, so scopes compare
+// names by pointer and reuse the hash computed here. Interned names live for the
+// whole process (the table only grows; a program has few distinct names).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct qz_name_rec {
+    std::string text;
+    size_t hash;
+};
+
+using qz_name = const qz_name_rec*;
+
+// The unique record for `text`, created on first use.
+qz_name qz_intern(std::string_view text);
+
+// The interned name of `text` with every underscore turned into a space: the form
+// in which the lexer stores identifiers (attribute names and import aliases use it).
+qz_name qz_intern_spaced(std::string_view text);
+
+// `text` with every space turned back into an underscore (attribute names, renderings).
+std::string qz_underscored(std::string_view text);
+
+inline const std::string& qz_name_text(qz_name n) {
+    static const std::string empty;
+    return n ? n->text : empty;
+}

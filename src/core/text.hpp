@@ -1,0 +1,26 @@
+// Text helpers. Texts are byte strings (std::string); lengths and positions count bytes.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// printf-style formatting into a new string.
+std::string qz_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string qz_vformat(const char* fmt, va_list ap);
+
+// printf-style formatting cut to what a buffer of `bufsize` bytes holds
+// (at most bufsize - 1 bytes): messages that insert names or paths have fixed sizes.
+std::string qz_format_cut(size_t bufsize, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Whitespace as the C locale's isspace judges it.
+inline bool qz_is_space(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool qz_starts_with(std::string_view text, std::string_view prefix);
+bool qz_ends_with(std::string_view text, std::string_view suffix);
+// Case-insensitive (ASCII) suffix test; a text shorter than the suffix never matches.
+bool qz_ends_with_ci(std::string_view text, std::string_view suffix);
+bool qz_equals_ci(std::string_view a, std::string_view b);

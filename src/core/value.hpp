@@ -1,0 +1,301 @@
+// The runtime value.
+//
+// A qz_value is 16 bytes: a kind tag and a payload. None, numbers and booleans
+// live inline and never allocate. Every other kind points to a reference-counted
+// heap record (qz_heap and the records below); copying a qz_value adds a
+// reference, destroying it drops one. Identity ("the same record") is pointer
+// identity of the heap record, which only containers, functions, files,
+// blueprints, objects and GUI handles make observable. Texts are immutable, so
+// sharing a text record is indistinguishable from copying it.
+//
+// Lists and dictionaries are reached only through the operations declared here,
+// never through their storage, so their representation can change.
+// Records that reach themselves (an object and its scope) are never freed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/name.hpp"
+#include "core/ref.hpp"
+
+struct qz_error;
+struct qz_scope;
+struct qz_node;
+struct qz_interpreter;
+struct qz_builtin_def;
+
+void qz_destroy(qz_scope* scope);
+void qz_destroy(qz_node* node);
+using qz_scope_ref = qz_ref<qz_scope>;
+using qz_node_ref = qz_ref<qz_node>;
+
+enum qz_kind : uint32_t {
+    QZ_NONE = 0,
+    QZ_NUMBER = 1,
+    QZ_BOOL = 2,
+    QZ_TEXT = 3,
+    QZ_LIST = 4,
+    QZ_DICT = 5,
+    QZ_FUNCTION = 6,
+    QZ_BUILTIN = 7,
+    QZ_FILE = 8,
+    QZ_BLUEPRINT = 9,
+    QZ_OBJECT = 10,
+    QZ_GUI = 11,
+};
+
+// Header of every heap record.
+struct qz_heap {
+    uint32_t refs = 1;
+    qz_kind kind;
+    explicit qz_heap(qz_kind k) : kind(k) {}
+};
+
+struct qz_text_rec;
+struct qz_list_rec;
+struct qz_dict_rec;
+struct qz_function_rec;
+struct qz_builtin_rec;
+struct qz_file_rec;
+struct qz_object_rec;
+struct qz_gui_rec;
+
+// Frees a heap record whose count reached 0 (iteratively for nested containers,
+// so releasing a deeply nested list cannot overflow the stack).
+void qz_heap_destroy(qz_heap* h);
+
+class qz_value {
+public:
+    qz_value() noexcept : kind_(QZ_NONE) { u_.ptr = nullptr; }
+    qz_value(const qz_value& o) noexcept : kind_(o.kind_), u_(o.u_) {
+        if (kind_ >= QZ_TEXT) ++u_.ptr->refs;
+    }
+    qz_value(qz_value&& o) noexcept : kind_(o.kind_), u_(o.u_) {
+        o.kind_ = QZ_NONE;
+        o.u_.ptr = nullptr;
+    }
+    qz_value& operator=(const qz_value& o) noexcept {
+        if (o.kind_ >= QZ_TEXT) ++o.u_.ptr->refs;
+        release();
+        kind_ = o.kind_;
+        u_ = o.u_;
+        return *this;
+    }
+    qz_value& operator=(qz_value&& o) noexcept {
+        if (this != &o) {
+            release();
+            kind_ = o.kind_;
+            u_ = o.u_;
+            o.kind_ = QZ_NONE;
+            o.u_.ptr = nullptr;
+        }
+        return *this;
+    }
+    ~qz_value() { release(); }
+
+    // Takes over a fresh heap record (count 1).
+    static qz_value adopt(qz_heap* h) noexcept {
+        qz_value v;
+        v.kind_ = h->kind;
+        v.u_.ptr = h;
+        return v;
+    }
+
+    qz_kind kind() const { return kind_; }
+    bool is(qz_kind k) const { return kind_ == k; }
+    bool is_none() const { return kind_ == QZ_NONE; }
+    bool is_number() const { return kind_ == QZ_NUMBER; }
+    bool is_bool() const { return kind_ == QZ_BOOL; }
+    bool is_text() const { return kind_ == QZ_TEXT; }
+    bool is_list() const { return kind_ == QZ_LIST; }
+    bool is_dict() const { return kind_ == QZ_DICT; }
+    bool is_heap() const { return kind_ >= QZ_TEXT; }
+    // Functions, builtins and blueprints: the values a call accepts.
+    bool is_callable() const { return kind_ == QZ_FUNCTION || kind_ == QZ_BUILTIN || kind_ == QZ_BLUEPRINT; }
+
+    double num() const { return u_.num; }
+    bool flag() const { return u_.flag != 0; }
+    qz_heap* heap() const { return is_heap() ? u_.ptr : nullptr; }
+
+    // Typed access; only valid for the matching kind.
+    qz_text_rec* text_rec() const { return reinterpret_cast<qz_text_rec*>(u_.ptr); }
+    const std::string& text() const;
+    qz_list_rec* list() const { return reinterpret_cast<qz_list_rec*>(u_.ptr); }
+    qz_dict_rec* dict() const { return reinterpret_cast<qz_dict_rec*>(u_.ptr); }
+    qz_function_rec* function() const { return reinterpret_cast<qz_function_rec*>(u_.ptr); }  // also blueprints
+    qz_builtin_rec* builtin() const { return reinterpret_cast<qz_builtin_rec*>(u_.ptr); }
+    qz_file_rec* file() const { return reinterpret_cast<qz_file_rec*>(u_.ptr); }
+    qz_object_rec* object() const { return reinterpret_cast<qz_object_rec*>(u_.ptr); }
+    qz_gui_rec* gui() const { return reinterpret_cast<qz_gui_rec*>(u_.ptr); }
+
+    // The same heap record (identity); inline values are never "the same record".
+    bool same_record(const qz_value& o) const { return is_heap() && kind_ == o.kind_ && u_.ptr == o.u_.ptr; }
+
+private:
+    friend qz_value qz_make_number(double);
+    friend qz_value qz_make_bool(bool);
+    void release() noexcept {
+        if (kind_ >= QZ_TEXT && --u_.ptr->refs == 0) qz_heap_destroy(u_.ptr);
+    }
+    qz_kind kind_;
+    union {
+        double num;
+        int32_t flag;
+        qz_heap* ptr;
+    } u_;
+};
+
+static_assert(sizeof(qz_value) == 16, "qz_value must stay 16 bytes");
+
+// ---- heap records -------------------------------------------------------
+
+struct qz_text_rec : qz_heap {
+    std::string s;
+    explicit qz_text_rec(std::string text) : qz_heap(QZ_TEXT), s(std::move(text)) {}
+};
+
+inline const std::string& qz_value::text() const { return text_rec()->s; }
+
+struct qz_list_rec : qz_heap {
+    std::vector<qz_value> items;
+    qz_list_rec() : qz_heap(QZ_LIST) {}
+};
+
+// A dictionary key is a boolean, number or text value. Two keys are the same key
+// when their kinds match and their payloads are equal (numbers by ==, so NaN
+// never matches itself; texts byte for byte). 1, "1" and true are three keys.
+struct qz_dict_entry {
+    qz_value key;
+    qz_value value;
+};
+
+struct qz_dict_rec : qz_heap {
+    std::vector<qz_dict_entry> entries;  // insertion order
+    std::vector<int32_t> index;          // open-addressing hash index into entries (-1 empty); empty until needed
+    qz_dict_rec() : qz_heap(QZ_DICT) {}
+};
+
+// A user function or a blueprint (kind QZ_FUNCTION or QZ_BLUEPRINT). The
+// definition node (FUNCTION, LAMBDA or BLUEPRINT) supplies the parameter names,
+// body and, for a blueprint, the parent's name and arguments.
+struct qz_function_rec : qz_heap {
+    std::string name;   // "<lambda>" for lambdas
+    qz_node_ref def;    // the defining node
+    qz_scope_ref closure;
+    qz_function_rec(qz_kind k) : qz_heap(k) {}
+};
+
+using qz_builtin_fn = qz_value (*)(qz_interpreter* interp, const qz_value* args, size_t argc, qz_error& err);
+
+struct qz_builtin_rec : qz_heap {
+    std::string name;
+    const qz_builtin_def* def;
+    qz_builtin_rec() : qz_heap(QZ_BUILTIN), def(nullptr) {}
+};
+
+struct qz_file_rec : qz_heap {
+    std::string path;
+    std::string mode;
+    std::FILE* stream = nullptr;
+    bool closed = true;
+    qz_file_rec() : qz_heap(QZ_FILE) {}
+};
+
+struct qz_object_rec : qz_heap {
+    std::string blueprint_name;
+    qz_scope_ref scope;
+    qz_object_rec() : qz_heap(QZ_OBJECT) {}
+};
+
+struct qz_gui_rec : qz_heap {
+    std::string name;
+    void* handle = nullptr;  // native window handle, not owned
+    qz_gui_rec() : qz_heap(QZ_GUI) {}
+};
+
+// ---- constructors ---------------------------------------------------------
+
+inline qz_value qz_make_none() { return qz_value(); }
+// Negative zero is stored as positive zero; NaN and infinities are kept.
+inline qz_value qz_make_number(double n) {
+    qz_value v;
+    v.kind_ = QZ_NUMBER;
+    v.u_.num = n == 0.0 ? 0.0 : n;
+    return v;
+}
+inline qz_value qz_make_bool(bool b) {
+    qz_value v;
+    v.kind_ = QZ_BOOL;
+    v.u_.flag = b ? 1 : 0;
+    return v;
+}
+qz_value qz_make_text(std::string text);
+qz_value qz_make_text(std::string_view text);
+qz_value qz_make_text(const char* text);  // null gives ""
+qz_value qz_make_list(size_t capacity = 0);
+qz_value qz_make_dict(size_t capacity = 0);
+qz_value qz_make_function(std::string name, qz_node_ref def, qz_scope_ref closure);  // "" name gives "<lambda>"
+qz_value qz_make_blueprint(std::string name, qz_node_ref def, qz_scope_ref closure);
+qz_value qz_make_builtin(std::string name, const qz_builtin_def* def);
+qz_value qz_make_file(std::string path, std::string mode, std::FILE* stream);  // "" mode gives "r"; closed iff no stream
+qz_value qz_make_object(std::string blueprint_name, qz_scope_ref scope);
+qz_value qz_make_gui(std::string name, void* handle);  // "" name gives "gui"
+
+// ---- lists ------------------------------------------------------------------
+
+size_t qz_list_size(const qz_value& list);
+const qz_value& qz_list_get(const qz_value& list, size_t index);  // index < size
+void qz_list_set(const qz_value& list, size_t index, qz_value item);
+void qz_list_push(const qz_value& list, qz_value item);
+// An index above the count appends.
+void qz_list_insert(const qz_value& list, size_t index, qz_value item);
+// The removed item; none (and no change) when index >= size.
+qz_value qz_list_pop_at(const qz_value& list, size_t index);
+void qz_list_clear(const qz_value& list);
+void qz_list_reserve(const qz_value& list, size_t capacity);
+
+// ---- dictionaries -------------------------------------------------------------
+
+// The message for keys of any other kind than boolean, number or text.
+extern const char* const QZ_DICT_KEY_MESSAGE;  // "Dictionary keys must be text, numbers, or booleans"
+
+bool qz_is_dict_key_kind(const qz_value& key);
+bool qz_dict_keys_equal(const qz_value& a, const qz_value& b);
+size_t qz_dict_size(const qz_value& dict);
+const qz_dict_entry& qz_dict_entry_at(const qz_value& dict, size_t index);
+// Sets the key's value: an existing key keeps its place, a new key goes last.
+// An unusable key fails with QZ_DICT_KEY_MESSAGE (when err is given) and returns false.
+bool qz_dict_set(const qz_value& dict, const qz_value& key, qz_value value, qz_error* err);
+// The stored value, or null when absent (found=false) or unusable (err filled when given).
+const qz_value* qz_dict_get(const qz_value& dict, const qz_value& key, qz_error* err);
+// False for absent keys and for keys of unusable kinds (no error).
+bool qz_dict_has(const qz_value& dict, const qz_value& key);
+void qz_dict_clear(const qz_value& dict);
+
+// ---- comparison, copy, queries ---------------------------------------------
+
+// Structural equality: booleans never equal numbers, NaN equals nothing,
+// lists and dictionaries compare by content (cycles handled), everything else
+// by identity.
+bool qz_values_equal(const qz_value& a, const qz_value& b);
+
+// Deep copy of lists and dictionaries (a container inside itself maps onto its
+// own copy); every other kind is returned as the same value.
+qz_value qz_value_copy(const qz_value& v);
+
+bool qz_is_truthy(const qz_value& v);
+// "none", "number", "boolean", "text", "list", "dictionary", "function", "file", "object", "gui".
+const char* qz_type_name(const qz_value& v);
+
+// The number a text denotes, or false: leading whitespace skipped, underscores
+// refused, strtod forms (hex included), trailing whitespace only, no inf/nan.
+bool qz_parse_number(std::string_view text, double* out);
+
+// Number conversions used for indices, counts, sizes and codes: truncation
+// toward zero into a 32-bit integer, saturating at the limits (NaN gives 0).
+int32_t qz_to_int32(double n);

@@ -1,0 +1,147 @@
+// The syntax tree.
+//
+// Every construct, statement or expression, is one qz_node: a kind, a position
+// and general-purpose slots whose meaning depends on the kind (see the table of
+// kinds below). Nodes are reference counted (qz_node_ref) so that function
+// values, blueprints and watchers keep the parts of a tree they need after the
+// program's statement list is gone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/name.hpp"
+#include "core/pos.hpp"
+#include "core/ref.hpp"
+#include "core/value.hpp"
+
+enum qz_node_kind : int {
+    QZ_NODE_SAY = 0,              // say a
+    QZ_NODE_ASSIGN = 1,           // a (NAME/INDEX/ATTR) = b; flag 1 for `local`
+    QZ_NODE_GLOBAL_ASSIGN = 2,    // global a (NAME) = b
+    QZ_NODE_COMPOUND_ASSIGN = 3,  // a op= b
+    QZ_NODE_EXPR_STMT = 4,        // a
+    QZ_NODE_IF = 5,               // if a then body else alt (elif: nested IF in alt)
+    QZ_NODE_REPEAT = 6,           // repeat a times body else alt
+    QZ_NODE_WHILE = 7,            // while a do body else alt
+    QZ_NODE_FOR_RANGE = 8,        // for name = a to b step d do body else alt
+    QZ_NODE_FOR_IN = 9,           // for name in a do body else alt
+    QZ_NODE_FUNCTION = 10,        // make name(params) body
+    QZ_NODE_BLUEPRINT = 11,       // blueprint name(params) from name2(items) body
+    QZ_NODE_SWITCH = 12,          // switch a cases default alt
+    QZ_NODE_TRY = 13,             // try body catch name (flag) alt finally final
+    QZ_NODE_THROW = 14,           // throw a?
+    QZ_NODE_RETURN = 15,          // return a?
+    QZ_NODE_BREAK = 16,
+    QZ_NODE_CONTINUE = 17,
+    QZ_NODE_RUN = 18,             // run a
+    QZ_NODE_IMPORT_NAME = 19,     // import name as name2
+    QZ_NODE_IMPORT_PATH = 20,     // import "name" as name2?
+    QZ_NODE_TRACK = 21,           // track name
+    QZ_NODE_UNTRACK = 22,         // untrack name
+    QZ_NODE_TRACK_FILE = 23,      // track file a
+    QZ_NODE_UNTRACK_FILE = 24,    // untrack file a
+    QZ_NODE_WAIT = 25,            // wait a name("second"/"seconds"/"ms")
+    QZ_NODE_WATCH = 26,           // watch a do body
+    QZ_NODE_UNWATCH = 27,         // unwatch name?
+    QZ_NODE_FUZZY = 28,           // fuzzy name("off"/"hint"/"auto"/"strictness") number
+    QZ_NODE_INSPECT = 29,
+    QZ_NODE_TERMINAL = 30,        // terminal on/off: ival
+    QZ_NODE_GUI_TERMINAL = 31,    // gui terminal: ival 1
+    QZ_NODE_NUMBER = 32,          // number
+    QZ_NODE_BOOL = 33,            // ival
+    QZ_NODE_TEXT = 34,            // name
+    QZ_NODE_INTERP_TEXT = 35,     // parts
+    QZ_NODE_NONE = 36,
+    QZ_NODE_NAME = 37,            // name / sym
+    QZ_NODE_UNARY = 38,           // op a
+    QZ_NODE_BINARY = 39,          // a op b
+    QZ_NODE_CALL = 40,            // a(items)
+    QZ_NODE_LIST = 41,            // [items]
+    QZ_NODE_DICT = 42,            // {items: values}
+    QZ_NODE_INDEX = 43,           // a[b] (flag 1) or a@b (flag 0)
+    QZ_NODE_SLICE = 44,           // a[b:c:d]
+    QZ_NODE_ATTR = 45,            // a.name
+    QZ_NODE_LAMBDA = 46,          // make(params) body
+    QZ_NODE_CHANCE = 47,          // chance number %
+    QZ_NODE_ASK = 48,             // ask a
+};
+
+// Operators of UNARY, BINARY and COMPOUND_ASSIGN nodes. qz_op_name gives the
+// texts the language names them by ("PLUS", ..., "in", "not in", "and", "or", "not").
+enum qz_op : int {
+    QZ_OP_NONE = 0,
+    QZ_OP_PLUS,
+    QZ_OP_MINUS,
+    QZ_OP_MUL,
+    QZ_OP_DIV,
+    QZ_OP_MOD,
+    QZ_OP_POW,
+    QZ_OP_EE,
+    QZ_OP_NE,
+    QZ_OP_LT,
+    QZ_OP_GT,
+    QZ_OP_LTE,
+    QZ_OP_GTE,
+    QZ_OP_IN,
+    QZ_OP_NOT_IN,
+    QZ_OP_AND,
+    QZ_OP_OR,
+    QZ_OP_NOT,
+};
+
+const char* qz_op_name(int op);
+
+struct qz_case {
+    std::vector<qz_node_ref> values;
+    std::vector<qz_node_ref> body;
+};
+
+struct qz_interp_part {
+    bool is_expr = false;
+    std::string text;  // literal piece
+    qz_node_ref expr;  // expression piece
+};
+
+struct qz_node {
+    uint32_t refs = 1;
+    int kind;
+    qz_pos pos;
+
+    // Text slots. has_name/has_name2 tell an absent slot from an empty text.
+    std::string name;
+    std::string name2;
+    bool has_name = false;
+    bool has_name2 = false;
+    // Interned forms of `name`/`name2` where the slot holds an identifier
+    // (NAME, assignment targets, loop variables, function, blueprint and parent
+    // names, catch variable, track/untrack/unwatch names, import alias). For ATTR,
+    // `sym` is the attribute name with underscores turned into spaces.
+    qz_name sym = nullptr;
+    qz_name sym2 = nullptr;
+
+    double number = 0;
+    int ival = 0;
+    int flag = 0;
+    int op = QZ_OP_NONE;
+
+    qz_node_ref a, b, c, d;
+    std::vector<qz_node_ref> body;
+    std::vector<qz_node_ref> alt;
+    std::vector<qz_node_ref> final_body;
+    std::vector<qz_node_ref> items;
+    std::vector<qz_node_ref> values;
+    std::vector<qz_name> params;
+    std::vector<qz_case> cases;
+    std::vector<qz_interp_part> parts;
+
+    qz_node(int k, qz_pos p) : kind(k), pos(std::move(p)) {}
+};
+
+qz_node_ref qz_node_new(int kind, const qz_pos& pos);
+
+// Sets the identifier slots: name/has_name and sym (interned).
+void qz_node_set_ident(qz_node* node, std::string_view ident);
+
+using qz_node_list = std::vector<qz_node_ref>;

@@ -1,0 +1,108 @@
+// The interpreter record and the evaluation entry points.
+//
+// One qz_interpreter carries what a run needs from statement to statement: its
+// global scope, the fuzzy-name settings, tracking and watcher state, the files
+// being run or imported, the files scripts opened, and the arguments and project
+// files the builtins report. Every evaluation function and every builtin gets it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/scope.hpp"
+#include "core/value.hpp"
+#include "front/ast.hpp"
+
+// Deepest nesting of calls (and of run/import) before a runtime error.
+constexpr int QZ_CALL_DEPTH_LIMIT = 10000;
+
+struct qz_tracked_file {
+    std::string path;        // as resolved by the track statement
+    std::string abs_path;    // absolute form, compared with the file builtins' paths
+    long long size = -1;     // -1 when the file did not exist
+    long long mtime = -1;
+};
+
+struct qz_watcher {
+    qz_node_ref condition;
+    std::vector<qz_node_ref> body;
+    qz_scope_ref scope;
+    std::vector<qz_name> names;        // distinct names mentioned in the condition
+    std::vector<qz_scope*> bindings;   // per name: the owning scope when registered (borrowed)
+    qz_pos pos;
+    uint64_t identity = 0;
+    bool running = false;
+    bool removed = false;
+};
+
+struct qz_interpreter {
+    qz_scope_ref globals;
+    int fuzzy_mode = 0;  // 0 off, 1 hint, 2 auto
+    int fuzzy_strictness = 70;
+    std::vector<std::string> tracked_vars;
+    std::vector<qz_tracked_file> tracked_files;
+    std::vector<std::string> track_events;
+    std::vector<qz_watcher*> watchers;  // owned, registration order
+    uint64_t watcher_counter = 0;
+    std::vector<std::string> warned_builtins;
+    std::vector<std::string> active_files;  // innermost last
+    std::vector<std::string> files_run;
+    bool run_once = false;
+    std::vector<qz_value> open_files;
+    std::vector<std::string> script_args;
+    std::vector<std::string> project_files;
+    std::string project_root;
+    int call_depth = 0;
+
+    // True while some watcher exists: in-place changes then need a copy of the
+    // container's earlier state; without watchers nobody can observe it.
+    bool has_watchers() const { return !watchers.empty(); }
+};
+
+qz_interpreter* qz_interpreter_new(qz_scope_ref globals);
+// Closes the files scripts left open, frees watchers and lists, releases the global scope.
+void qz_interpreter_free(qz_interpreter* interp);
+
+void qz_interpreter_register_open_file(qz_interpreter* interp, const qz_value& file);
+void qz_interpreter_unregister_open_file(qz_interpreter* interp, const qz_value& file);
+void qz_interpreter_close_all_files(qz_interpreter* interp);
+
+// Number arithmetic by operator (QZ_OP_PLUS ... QZ_OP_POW); failures fill err
+// (when given) and give 0.
+double qz_interpreter_arith(int op, double left, double right, qz_error* err);
+
+// `needle in container`; false with err filled on a container of the wrong kind.
+bool qz_in_container(const qz_value& needle, const qz_value& container, bool* result, qz_error& err);
+
+// Evaluates an expression node. On failure err is filled and the result is none.
+qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
+
+// Looks a name up, with fuzzy matching for unbound names.
+qz_value qz_interpreter_lookup(qz_interpreter* interp, qz_scope* scope, qz_name name, qz_error& err);
+
+// Calls a function, builtin or blueprint. Arguments stay owned by the caller.
+qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args,
+                                      size_t argc, qz_scope* scope, qz_error& err);
+
+// Runs statements in order, stopping at the first outcome that is not ok.
+void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,
+                               qz_scope* scope, bool in_function, int loop_depth);
+
+// Executes one statement.
+void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                  int loop_depth);
+
+// Binds a name with history, tracking and watchers.
+void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
+                                const qz_value& value, const qz_pos& pos, bool local);
+
+// Tracking and watchers.
+void qz_interpreter_add_track_event(qz_interpreter* interp, const std::string& message, const qz_pos* pos);
+void qz_interpreter_record_file_event(qz_interpreter* interp, const std::string& path, const char* action);
+std::string qz_interpreter_tracks_summary(qz_interpreter* interp);
+void qz_run_watchers(qz_interpreter* interp, qz_name name, qz_scope* scope, bool local);
+// Reports an in-place change of a list, dictionary or object; `before` is a copy
+// of its earlier state, or null.
+void qz_interpreter_notify_mutation(qz_interpreter* interp, const qz_value& container, const qz_value* before);

@@ -1,0 +1,84 @@
+// The operating-system interface. Everything that touches the system goes
+// through here; posix/ and win32/ implement it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// ---- terminal and environment -------------------------------------------------
+
+// Whether the stream refers to a terminal (a console on Windows).
+bool qz_os_is_terminal(std::FILE* stream);
+// The variable's value; false when it is not set.
+bool qz_os_getenv(const char* name, std::string* value);
+// Switches stdout and stderr into escape-sequence mode (virtual-terminal
+// processing on Windows; nothing elsewhere).
+void qz_os_enable_console_escapes();
+// Shows or hides the process's console window; false when there is none.
+bool qz_os_show_console(bool show);
+
+// ---- files and folders ----------------------------------------------------------
+
+struct qz_file_status {
+    bool exists = false;
+    bool is_dir = false;
+    long long size = -1;
+    long long mtime = -1;  // seconds since 1970
+};
+
+qz_file_status qz_os_stat(const std::string& path);
+// The absolute form of a path: joined to the working folder and normalised
+// lexically (no symlink resolution); the path unchanged when that fails.
+std::string qz_os_abspath(const std::string& path);
+// The entry names of a folder without "." and ".."; false when it cannot be listed.
+bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names);
+// Creates one folder; an existing folder counts as success. false with *error_text otherwise.
+bool qz_os_mkdir(const std::string& path, std::string* error_text);
+// Deletes a file; false with *error_text on failure.
+bool qz_os_remove_file(const std::string& path, std::string* error_text);
+// The whole file as bytes; false with *error_text (the system's message) on failure.
+bool qz_os_read_file(const std::string& path, std::string* out, std::string* error_text);
+// The current working folder; false when it cannot be read.
+bool qz_os_getcwd(std::string* out);
+// Opens a stdio stream; the path is taken as UTF-8 on every platform.
+std::FILE* qz_os_fopen(const std::string& path, const char* mode);
+// The system's message for an error number.
+std::string qz_os_error_text(int errnum);
+
+// ---- time ---------------------------------------------------------------------------
+
+double qz_os_wall_seconds();    // calendar time in seconds since 1970, with fraction
+long long qz_os_time_seconds();  // whole seconds since 1970
+// "%Y-%m-%d %H:%M:%S" of the current local time.
+std::string qz_os_local_timestamp();
+void qz_os_sleep_ms(long long ms);
+double qz_os_monotonic_seconds();
+
+// ---- processes ------------------------------------------------------------------------
+
+// The full path of an executable found on the search path; false when absent.
+bool qz_os_find_executable(const std::string& name, std::string* path);
+// Runs a program with inherited standard streams and waits; false when it
+// could not be started. argv[0] is the program path.
+bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code);
+// Runs a program with its stdout and stderr piped back; each chunk read is handed to on_output.
+bool qz_os_run_process_piped(const std::vector<std::string>& argv,
+                             const std::function<void(const char*, size_t)>& on_output, int* exit_code);
+// Opens a document or folder with its associated program without waiting.
+bool qz_os_open_document(const std::string& path);
+// A unique path in the temporary folder, prefix "qzs", ending in `extension`; the file does not exist.
+bool qz_os_temp_path(const std::string& extension, std::string* path);
+// A new unique folder in the temporary folder, prefix "qzs".
+bool qz_os_temp_dir(std::string* path);
+// Removes a folder and everything in it.
+bool qz_os_remove_tree(const std::string& path);
+
+// ---- execution ---------------------------------------------------------------------------
+
+// Runs `fn` on a thread with a large stack (deep recursion in scripts is bounded
+// by the interpreter's own limits, not by the system's default stack) and
+// returns its result.
+int qz_os_run_with_large_stack(const std::function<int()>& fn);

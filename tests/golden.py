@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Golden script test runner.
+
+Usage: golden.py QUAZELLE CASE.qz
+
+A case is CASE.qz with, beside it, the expected results:
+  CASE.out     expected standard output (absent: empty)
+  CASE.err     expected standard error (absent: empty)
+  CASE.status  expected exit status (absent: 0)
+and optionally:
+  CASE.in      standard input fed to the program (absent: empty input)
+  CASE.args    the command-line arguments, one per line (absent: CASE.qz alone;
+               an empty file: no arguments, which starts the interactive shell)
+  CASE.env     extra environment lines NAME=VALUE (NAME= unsets NAME)
+  CASE.files/  fixture files copied into the scratch folder
+
+The case runs in a fresh scratch folder holding a copy of CASE.qz (and the
+fixtures), with NO_COLOR=1. Occurrences of the scratch folder's path in the
+output are written as {tmp}. With QZ_GOLDEN_UPDATE=1 the expected files are
+rewritten from the actual results instead of compared.
+"""
+import difflib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def read(path, default=b""):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return default
+
+
+def main():
+    binary, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    base = case[:-3]
+    name = os.path.basename(case)
+
+    env = dict(os.environ)
+    env["NO_COLOR"] = "1"
+    env.pop("TERM", None)
+    for line in read(base + ".env").decode().splitlines():
+        if "=" in line:
+            key, value = line.split("=", 1)
+            if value:
+                env[key] = value
+            else:
+                env.pop(key, None)
+
+    args_file = base + ".args"
+    if os.path.exists(args_file):
+        args = [a for a in read(args_file).decode().splitlines()]
+    else:
+        args = [name]
+
+    scratch = tempfile.mkdtemp(prefix="qzgolden")
+    try:
+        shutil.copy(case, os.path.join(scratch, name))
+        fixtures = base + ".files"
+        if os.path.isdir(fixtures):
+            shutil.copytree(fixtures, scratch, dirs_exist_ok=True)
+        try:
+            proc = subprocess.run([binary] + args, cwd=scratch, env=env, input=read(base + ".in"),
+                                  capture_output=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            print(f"{name}: timed out")
+            return 1
+        real = os.path.realpath(scratch).encode()
+        def norm(data):
+            data = data.replace(real, b"{tmp}")
+            return data.replace(scratch.encode(), b"{tmp}")
+        actual = {"out": norm(proc.stdout), "err": norm(proc.stderr),
+                  "status": str(proc.returncode).encode() + b"\n"}
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    expected = {"out": read(base + ".out"), "err": read(base + ".err"),
+                "status": read(base + ".status", b"0\n").strip() + b"\n"}
+
+    if os.environ.get("QZ_GOLDEN_UPDATE") == "1":
+        for key in ("out", "err"):
+            path = f"{base}.{key}"
+            if actual[key]:
+                with open(path, "wb") as f:
+                    f.write(actual[key])
+            elif os.path.exists(path):
+                os.remove(path)
+        status_path = base + ".status"
+        if actual["status"] != b"0\n":
+            with open(status_path, "wb") as f:
+                f.write(actual["status"])
+        elif os.path.exists(status_path):
+            os.remove(status_path)
+        return 0
+
+    failed = False
+    for key in ("out", "err", "status"):
+        if actual[key] != expected[key]:
+            failed = True
+            print(f"--- {name}: standard {key} differs" if key != "status" else f"--- {name}: exit status differs")
+            exp = expected[key].decode(errors="replace").splitlines(keepends=True)
+            act = actual[key].decode(errors="replace").splitlines(keepends=True)
+            sys.stdout.writelines(difflib.unified_diff(exp, act, "expected", "actual"))
+            print()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
