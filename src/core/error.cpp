@@ -1,0 +1,123 @@
+#include "core/error.hpp"
+
+#include "core/render.hpp"
+#include "core/text.hpp"
+
+qz_error& qz_error_ok(qz_error& err) {
+    err = qz_error();
+    return err;
+}
+
+qz_error& qz_error_make(qz_error& err, int kind, const qz_pos* pos, const char* title, const std::string& message) {
+    err = qz_error();
+    err.kind = kind;
+    if (pos) err.pos = *pos;
+    if (kind != QZ_OK) {
+        err.title = title ? title : "Runtime Error";
+        err.message = message;
+    }
+    return err;
+}
+
+qz_error& qz_runtime_error(qz_error& err, const std::string& message) {
+    return qz_error_make(err, QZ_ERR_RUNTIME, nullptr, "Runtime Error", message);
+}
+
+void qz_error_set_pos_if_absent(qz_error& err, const qz_pos& pos) {
+    if (!err.pos.present()) err.pos = pos;
+}
+
+qz_error& qz_throw_signal(qz_error& err, const qz_value& value, const qz_pos* pos) {
+    qz_error_make(err, QZ_SIG_THROW, pos, "Uncaught Error", qz_value_display(value));
+    err.value = value;
+    err.has_value = true;
+    return err;
+}
+
+qz_error& qz_return_signal(qz_error& err, const qz_value* value) {
+    qz_error_make(err, QZ_SIG_RETURN, nullptr, "Return", "");
+    if (value) {
+        err.return_value = *value;
+        err.has_return_value = true;
+    }
+    return err;
+}
+
+qz_error& qz_break_signal(qz_error& err) { return qz_error_make(err, QZ_SIG_BREAK, nullptr, "Break", ""); }
+
+qz_error& qz_continue_signal(qz_error& err) { return qz_error_make(err, QZ_SIG_CONTINUE, nullptr, "Continue", ""); }
+
+void qz_error_free(qz_error& err) {
+    int kind = err.kind;
+    err = qz_error();
+    err.kind = kind;
+}
+
+namespace {
+
+// The excerpt line `line` of the source (up to a carriage return, a line feed or
+// the end), or false when the source has fewer lines or the line is empty.
+bool source_line(const std::string& source, int line, std::string_view* out) {
+    size_t start = 0;
+    for (int passed = 0; passed < line; ++passed) {
+        size_t nl = source.find('\n', start);
+        if (nl == std::string::npos) return false;
+        start = nl + 1;
+    }
+    size_t end = source.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = source.size();
+    if (end == start) return false;
+    *out = std::string_view(source).substr(start, end - start);
+    return true;
+}
+
+}  // namespace
+
+std::string qz_error_as_string(const qz_error& err) {
+    std::string out = err.title.empty() ? "Error" : err.title;
+    out += ": ";
+    out += err.message;
+    out += '\n';
+    if (!err.pos.present()) return out;
+    const std::string& file = err.pos.file();
+    out += qz_format("File %s, line %d\n", file.empty() ? "<unknown>" : file.c_str(), err.pos.line + 1);
+    std::string_view excerpt;
+    if (err.pos.line < 0 || !source_line(err.pos.src->text, err.pos.line, &excerpt)) return out;
+    out += "\n    ";
+    out += excerpt;
+    out += "\n    ";
+    for (int i = 0; i < err.pos.column && static_cast<size_t>(i) < excerpt.size(); ++i)
+        out += excerpt[i] == '\t' ? "    " : " ";
+    out += '^';
+    return out;
+}
+
+std::string qz_error_as_colored_string(const qz_error& err) {
+    std::string plain = qz_error_as_string(err);
+    if (plain.empty()) return plain;
+    size_t first_end = plain.find('\n');
+    std::string out = "\033[91m\033[1m";
+    out.append(plain, 0, first_end == std::string::npos ? plain.size() : first_end);
+    out += "\033[0m";
+    size_t at = first_end;
+    while (at != std::string::npos) {
+        out += '\n';
+        size_t start = at + 1;
+        if (start >= plain.size()) break;
+        size_t end = plain.find('\n', start);
+        std::string_view line = std::string_view(plain).substr(start, (end == std::string::npos ? plain.size() : end) - start);
+        if (line.size() >= 5 && qz_starts_with(line, "File ")) {
+            out += "\033[96m";
+            out += line;
+            out += "\033[0m";
+        } else if (line.size() >= 4 && qz_starts_with(line, "    ")) {
+            out += line.find('^') != std::string_view::npos ? "\033[91m" : "\033[93m";
+            out += line;
+            out += "\033[0m";
+        } else {
+            out += line;
+        }
+        at = end;
+    }
+    return out;
+}
