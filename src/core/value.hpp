@@ -187,7 +187,9 @@ struct qz_function_rec : qz_heap {
     std::string name;   // "<lambda>" for lambdas
     qz_node_ref def;    // the defining node
     qz_scope_ref closure;
-    qz_function_rec(qz_kind k) : qz_heap(k) {}
+    // Out of line: scopes and nodes are incomplete here.
+    explicit qz_function_rec(qz_kind k);
+    ~qz_function_rec();
 };
 
 using qz_builtin_fn = qz_value (*)(qz_interpreter* interp, const qz_value* args, size_t argc, qz_error& err);
@@ -209,7 +211,8 @@ struct qz_file_rec : qz_heap {
 struct qz_object_rec : qz_heap {
     std::string blueprint_name;
     qz_scope_ref scope;
-    qz_object_rec() : qz_heap(QZ_OBJECT) {}
+    qz_object_rec();
+    ~qz_object_rec();
 };
 
 struct qz_gui_rec : qz_heap {

@@ -1,0 +1,322 @@
+// The operating-system interface on Linux and other POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/os.hpp"
+#include "platform/paths.hpp"
+
+extern char** environ;
+
+bool qz_os_is_terminal(std::FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
+
+bool qz_os_getenv(const char* name, std::string* value) {
+    const char* v = std::getenv(name);
+    if (!v) return false;
+    if (value) *value = v;
+    return true;
+}
+
+void qz_os_enable_console_escapes() {}
+
+bool qz_os_show_console(bool) { return false; }
+
+qz_file_status qz_os_stat(const std::string& path) {
+    qz_file_status st;
+    struct stat sb;
+    if (::stat(path.c_str(), &sb) != 0) return st;
+    st.exists = true;
+    st.is_dir = S_ISDIR(sb.st_mode);
+    st.size = static_cast<long long>(sb.st_size);
+    st.mtime = static_cast<long long>(sb.st_mtime);
+    return st;
+}
+
+bool qz_os_getcwd(std::string* out) {
+    std::string buf(4096, '\0');
+    if (!::getcwd(buf.data(), buf.size())) return false;
+    buf.resize(std::strlen(buf.c_str()));
+    *out = buf;
+    return true;
+}
+
+std::string qz_os_abspath(const std::string& path) {
+    if (path.empty()) return path;
+    if (path[0] == '/') return qz_normalize_path(path);
+    std::string cwd;
+    if (!qz_os_getcwd(&cwd)) return path;
+    return qz_normalize_path(cwd + "/" + path);
+}
+
+bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return false;
+    names->clear();
+    while (struct dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        names->emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool qz_os_mkdir(const std::string& path, std::string* error_text) {
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+    if (error_text) *error_text = qz_os_error_text(errno);
+    return false;
+}
+
+bool qz_os_remove_file(const std::string& path, std::string* error_text) {
+    if (::unlink(path.c_str()) == 0) return true;
+    if (error_text) *error_text = qz_os_error_text(errno);
+    return false;
+}
+
+std::FILE* qz_os_fopen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+bool qz_os_read_file(const std::string& path, std::string* out, std::string* error_text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (error_text) *error_text = qz_os_error_text(errno);
+        return false;
+    }
+    std::string data;
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) data.append(block, n);
+    bool failed = std::ferror(f) != 0;
+    int saved = errno;
+    std::fclose(f);
+    if (failed) {
+        if (error_text) *error_text = qz_os_error_text(saved);
+        return false;
+    }
+    *out = std::move(data);
+    return true;
+}
+
+std::string qz_os_error_text(int errnum) { return std::strerror(errnum); }
+
+double qz_os_wall_seconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+long long qz_os_time_seconds() { return static_cast<long long>(std::time(nullptr)); }
+
+std::string qz_os_local_timestamp() {
+    std::time_t now = std::time(nullptr);
+    struct tm tmv;
+    localtime_r(&now, &tmv);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tmv);
+    return buf;
+}
+
+void qz_os_sleep_ms(long long ms) {
+    if (ms <= 0) return;
+    struct timespec ts;
+    ts.tv_sec = static_cast<time_t>(ms / 1000);
+    ts.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+double qz_os_monotonic_seconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+bool qz_os_find_executable(const std::string& name, std::string* path) {
+    if (name.find('/') != std::string::npos) {
+        if (::access(name.c_str(), X_OK) != 0) return false;
+        *path = name;
+        return true;
+    }
+    std::string search;
+    if (!qz_os_getenv("PATH", &search)) return false;
+    size_t start = 0;
+    while (start <= search.size()) {
+        size_t end = search.find(':', start);
+        if (end == std::string::npos) end = search.size();
+        std::string dir = search.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        qz_file_status st = qz_os_stat(candidate);
+        if (st.exists && !st.is_dir && ::access(candidate.c_str(), X_OK) == 0) {
+            *path = candidate;
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+namespace {
+
+std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
+    std::vector<char*> ptrs;
+    for (const auto& a : argv) ptrs.push_back(const_cast<char*>(a.c_str()));
+    ptrs.push_back(nullptr);
+    return ptrs;
+}
+
+bool wait_child(pid_t pid, int* exit_code) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if (WIFEXITED(status))
+        *exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        *exit_code = 128 + WTERMSIG(status);
+    else
+        *exit_code = 1;
+    return true;
+}
+
+}  // namespace
+
+bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code) {
+    if (argv.empty()) return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    auto ptrs = argv_pointers(argv);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, ptrs.data(), environ) != 0) return false;
+    return wait_child(pid, exit_code);
+}
+
+bool qz_os_run_process_piped(const std::vector<std::string>& argv,
+                             const std::function<void(const char*, size_t)>& on_output, int* exit_code) {
+    if (argv.empty()) return false;
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    auto ptrs = argv_pointers(argv);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, ptrs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    char block[1024];
+    for (;;) {
+        ssize_t n = ::read(fds[0], block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        on_output(block, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    return wait_child(pid, exit_code);
+}
+
+bool qz_os_open_document(const std::string& path) {
+    std::string opener;
+    if (!qz_os_find_executable("xdg-open", &opener)) return false;
+    std::vector<std::string> argv = {opener, path};
+    auto ptrs = argv_pointers(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid;
+    int rc = posix_spawn(&pid, opener.c_str(), &actions, nullptr, ptrs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    // The opener hands the document over and exits; reap it so no zombie stays.
+    int status;
+    ::waitpid(pid, &status, WNOHANG);
+    return true;
+}
+
+namespace {
+
+std::string temp_folder() {
+    std::string dir;
+    if (qz_os_getenv("TMPDIR", &dir) && !dir.empty()) return dir;
+    return "/tmp";
+}
+
+}  // namespace
+
+bool qz_os_temp_path(const std::string& extension, std::string* path) {
+    std::string templ = temp_folder() + "/qzsXXXXXX";
+    int fd = ::mkstemp(templ.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(templ.c_str());
+    *path = templ + (extension.empty() ? "" : "." + extension);
+    return true;
+}
+
+bool qz_os_temp_dir(std::string* path) {
+    std::string templ = temp_folder() + "/qzsXXXXXX";
+    if (!::mkdtemp(templ.data())) return false;
+    *path = templ;
+    return true;
+}
+
+bool qz_os_remove_tree(const std::string& path) {
+    std::vector<std::string> names;
+    if (qz_os_list_dir(path, &names)) {
+        for (const auto& name : names) {
+            std::string child = path + "/" + name;
+            struct stat sb;
+            if (::lstat(child.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode))
+                qz_os_remove_tree(child);
+            else
+                ::unlink(child.c_str());
+        }
+    }
+    return ::rmdir(path.c_str()) == 0;
+}
+
+namespace {
+
+struct thread_call {
+    const std::function<int()>* fn;
+    int result;
+};
+
+void* thread_main(void* arg) {
+    auto* call = static_cast<thread_call*>(arg);
+    call->result = (*call->fn)();
+    return nullptr;
+}
+
+}  // namespace
+
+int qz_os_run_with_large_stack(const std::function<int()>& fn) {
+    // 1 GiB of address space; pages are only committed as the stack grows.
+    constexpr size_t stack_size = size_t(1) << 30;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_t thread;
+    thread_call call{&fn, 0};
+    bool started = pthread_attr_setstacksize(&attr, stack_size) == 0 &&
+                   pthread_create(&thread, &attr, thread_main, &call) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) return fn();
+    pthread_join(thread, nullptr);
+    return call.result;
+}
