@@ -1,0 +1,588 @@
+#include "core/value.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/error.hpp"
+#include "core/scope.hpp"
+#include "core/text.hpp"
+#include "front/ast.hpp"
+
+const char* const QZ_DICT_KEY_MESSAGE = "Dictionary keys must be text, numbers, or booleans";
+
+// ---- freeing ----------------------------------------------------------------
+
+namespace {
+
+// Records whose count reached zero while another record was being freed. While
+// this is set, qz_heap_destroy only queues, so the outermost call frees a
+// nested structure in a loop instead of one stack frame per level.
+std::vector<qz_heap*>* g_heap_pending = nullptr;
+
+void free_record(qz_heap* h) {
+    switch (h->kind) {
+    case QZ_TEXT: delete static_cast<qz_text_rec*>(h); break;
+    case QZ_LIST: delete static_cast<qz_list_rec*>(h); break;
+    case QZ_DICT: delete static_cast<qz_dict_rec*>(h); break;
+    case QZ_FUNCTION:
+    case QZ_BLUEPRINT: delete static_cast<qz_function_rec*>(h); break;
+    case QZ_BUILTIN: delete static_cast<qz_builtin_rec*>(h); break;
+    case QZ_FILE: {
+        auto* f = static_cast<qz_file_rec*>(h);
+        if (!f->closed && f->stream) std::fclose(f->stream);
+        delete f;
+        break;
+    }
+    case QZ_OBJECT: delete static_cast<qz_object_rec*>(h); break;
+    case QZ_GUI: delete static_cast<qz_gui_rec*>(h); break;
+    default: delete h; break;
+    }
+}
+
+}  // namespace
+
+void qz_heap_destroy(qz_heap* h) {
+    if (h->kind == QZ_TEXT) {  // the common case holds no references
+        delete static_cast<qz_text_rec*>(h);
+        return;
+    }
+    if (g_heap_pending) {
+        g_heap_pending->push_back(h);
+        return;
+    }
+    std::vector<qz_heap*> work;
+    g_heap_pending = &work;
+    free_record(h);
+    while (!work.empty()) {
+        qz_heap* next = work.back();
+        work.pop_back();
+        free_record(next);  // may queue more records onto `work`
+    }
+    g_heap_pending = nullptr;
+}
+
+// ---- constructors ---------------------------------------------------------------
+
+qz_value qz_make_text(std::string text) { return qz_value::adopt(new qz_text_rec(std::move(text))); }
+qz_value qz_make_text(std::string_view text) { return qz_value::adopt(new qz_text_rec(std::string(text))); }
+qz_value qz_make_text(const char* text) { return qz_value::adopt(new qz_text_rec(text ? std::string(text) : std::string())); }
+
+qz_value qz_make_list(size_t capacity) {
+    auto* rec = new qz_list_rec();
+    if (capacity) rec->items.reserve(capacity);
+    return qz_value::adopt(rec);
+}
+
+qz_value qz_make_dict(size_t capacity) {
+    auto* rec = new qz_dict_rec();
+    if (capacity) rec->entries.reserve(capacity);
+    return qz_value::adopt(rec);
+}
+
+static qz_value make_callable(qz_kind kind, std::string name, qz_node_ref def, qz_scope_ref closure) {
+    auto* rec = new qz_function_rec(kind);
+    rec->name = std::move(name);
+    rec->def = std::move(def);
+    rec->closure = std::move(closure);
+    return qz_value::adopt(rec);
+}
+
+qz_value qz_make_function(std::string name, qz_node_ref def, qz_scope_ref closure) {
+    if (name.empty()) name = "<lambda>";
+    return make_callable(QZ_FUNCTION, std::move(name), std::move(def), std::move(closure));
+}
+
+qz_value qz_make_blueprint(std::string name, qz_node_ref def, qz_scope_ref closure) {
+    return make_callable(QZ_BLUEPRINT, std::move(name), std::move(def), std::move(closure));
+}
+
+qz_value qz_make_builtin(std::string name, const qz_builtin_def* def) {
+    auto* rec = new qz_builtin_rec();
+    rec->name = std::move(name);
+    rec->def = def;
+    return qz_value::adopt(rec);
+}
+
+qz_value qz_make_file(std::string path, std::string mode, std::FILE* stream) {
+    auto* rec = new qz_file_rec();
+    rec->path = std::move(path);
+    rec->mode = mode.empty() ? std::string("r") : std::move(mode);
+    rec->stream = stream;
+    rec->closed = stream == nullptr;
+    return qz_value::adopt(rec);
+}
+
+qz_value qz_make_object(std::string blueprint_name, qz_scope_ref scope) {
+    auto* rec = new qz_object_rec();
+    rec->blueprint_name = std::move(blueprint_name);
+    rec->scope = std::move(scope);
+    return qz_value::adopt(rec);
+}
+
+qz_value qz_make_gui(std::string name, void* handle) {
+    auto* rec = new qz_gui_rec();
+    rec->name = name.empty() ? std::string("gui") : std::move(name);
+    rec->handle = handle;
+    return qz_value::adopt(rec);
+}
+
+// ---- lists ------------------------------------------------------------------------
+
+size_t qz_list_size(const qz_value& list) { return list.is_list() ? list.list()->items.size() : 0; }
+
+const qz_value& qz_list_get(const qz_value& list, size_t index) { return list.list()->items[index]; }
+
+void qz_list_set(const qz_value& list, size_t index, qz_value item) {
+    if (!list.is_list()) return;
+    auto& items = list.list()->items;
+    if (index < items.size()) items[index] = std::move(item);
+}
+
+void qz_list_push(const qz_value& list, qz_value item) {
+    if (list.is_list()) list.list()->items.push_back(std::move(item));
+}
+
+void qz_list_insert(const qz_value& list, size_t index, qz_value item) {
+    if (!list.is_list()) return;
+    auto& items = list.list()->items;
+    if (index > items.size()) index = items.size();
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+}
+
+qz_value qz_list_pop_at(const qz_value& list, size_t index) {
+    if (!list.is_list()) return qz_value();
+    auto& items = list.list()->items;
+    if (index >= items.size()) return qz_value();
+    qz_value removed = std::move(items[index]);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    return removed;
+}
+
+void qz_list_clear(const qz_value& list) {
+    if (!list.is_list()) return;
+    // Items are released after the list is empty, so anything their release
+    // triggers sees a consistent list.
+    std::vector<qz_value> old;
+    old.swap(list.list()->items);
+    old.clear();
+    list.list()->items.swap(old);
+}
+
+void qz_list_reserve(const qz_value& list, size_t capacity) {
+    if (list.is_list()) list.list()->items.reserve(capacity);
+}
+
+// ---- dictionaries -------------------------------------------------------------------
+
+namespace {
+
+// Dictionaries up to this many entries are scanned; bigger ones get the hash index.
+constexpr size_t DICT_SCAN_LIMIT = 8;
+
+uint64_t mix64(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+// Equal keys hash alike; 0 and -0 compare equal, so they must hash alike too.
+size_t key_hash(const qz_value& key) {
+    switch (key.kind()) {
+    case QZ_BOOL: return static_cast<size_t>(mix64(key.flag() ? 0x51ed27 : 0x2f1b3c));
+    case QZ_NUMBER: {
+        double d = key.num();
+        if (d == 0.0) d = 0.0;
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return static_cast<size_t>(mix64(bits));
+    }
+    default: return std::hash<std::string_view>{}(key.text());
+    }
+}
+
+void index_place(qz_dict_rec* d, size_t entry) {
+    size_t mask = d->index.size() - 1;
+    size_t slot = key_hash(d->entries[entry].key) & mask;
+    while (d->index[slot] >= 0) slot = (slot + 1) & mask;
+    d->index[slot] = static_cast<int32_t>(entry);
+}
+
+void index_rebuild(qz_dict_rec* d) {
+    size_t size = 16;
+    while (size < d->entries.size() * 2) size *= 2;
+    d->index.assign(size, -1);
+    for (size_t i = 0; i < d->entries.size(); ++i) index_place(d, i);
+}
+
+// Keeps the index in step after an entry was appended (load factor at most 1/2).
+void index_after_append(qz_dict_rec* d) {
+    size_t count = d->entries.size();
+    if (d->index.empty()) {
+        if (count > DICT_SCAN_LIMIT) index_rebuild(d);
+    } else if (count * 2 > d->index.size()) {
+        index_rebuild(d);
+    } else {
+        index_place(d, count - 1);
+    }
+}
+
+// The entry number of a usable key, or -1.
+ptrdiff_t dict_find(const qz_dict_rec* d, const qz_value& key) {
+    const auto& entries = d->entries;
+    if (d->index.empty()) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (qz_dict_keys_equal(entries[i].key, key)) return static_cast<ptrdiff_t>(i);
+        return -1;
+    }
+    size_t mask = d->index.size() - 1;
+    for (size_t slot = key_hash(key) & mask;; slot = (slot + 1) & mask) {
+        int32_t at = d->index[slot];
+        if (at < 0) return -1;
+        if (qz_dict_keys_equal(entries[static_cast<size_t>(at)].key, key)) return at;
+    }
+}
+
+bool refuse_key(qz_error* err) {
+    if (err) qz_runtime_error(*err, QZ_DICT_KEY_MESSAGE);
+    return false;
+}
+
+}  // namespace
+
+bool qz_is_dict_key_kind(const qz_value& key) {
+    return key.is_bool() || key.is_number() || key.is_text();
+}
+
+bool qz_dict_keys_equal(const qz_value& a, const qz_value& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+    case QZ_BOOL: return a.flag() == b.flag();
+    case QZ_NUMBER: return a.num() == b.num();
+    case QZ_TEXT: return a.same_record(b) || a.text() == b.text();
+    default: return false;
+    }
+}
+
+size_t qz_dict_size(const qz_value& dict) { return dict.is_dict() ? dict.dict()->entries.size() : 0; }
+
+const qz_dict_entry& qz_dict_entry_at(const qz_value& dict, size_t index) { return dict.dict()->entries[index]; }
+
+bool qz_dict_set(const qz_value& dict, const qz_value& key, qz_value value, qz_error* err) {
+    if (!dict.is_dict()) return false;
+    if (!qz_is_dict_key_kind(key)) return refuse_key(err);
+    qz_dict_rec* d = dict.dict();
+    ptrdiff_t at = dict_find(d, key);
+    if (at >= 0) {
+        d->entries[static_cast<size_t>(at)].value = std::move(value);
+        return true;
+    }
+    d->entries.push_back(qz_dict_entry{key, std::move(value)});
+    index_after_append(d);
+    return true;
+}
+
+const qz_value* qz_dict_get(const qz_value& dict, const qz_value& key, qz_error* err) {
+    if (!dict.is_dict()) return nullptr;
+    if (!qz_is_dict_key_kind(key)) {
+        refuse_key(err);
+        return nullptr;
+    }
+    const qz_dict_rec* d = dict.dict();
+    ptrdiff_t at = dict_find(d, key);
+    return at >= 0 ? &d->entries[static_cast<size_t>(at)].value : nullptr;
+}
+
+bool qz_dict_has(const qz_value& dict, const qz_value& key) {
+    return dict.is_dict() && qz_is_dict_key_kind(key) && dict_find(dict.dict(), key) >= 0;
+}
+
+void qz_dict_clear(const qz_value& dict) {
+    if (!dict.is_dict()) return;
+    qz_dict_rec* d = dict.dict();
+    std::vector<qz_dict_entry> old;
+    old.swap(d->entries);
+    d->index.clear();
+    old.clear();
+    d->entries.swap(old);  // keeps the storage for refilling
+}
+
+// ---- equality ---------------------------------------------------------------------
+
+namespace {
+
+struct ptr_pair_hash {
+    size_t operator()(const std::pair<const void*, const void*>& p) const {
+        return static_cast<size_t>(mix64(reinterpret_cast<uintptr_t>(p.first) * 31 ^
+                                         reinterpret_cast<uintptr_t>(p.second)));
+    }
+};
+
+// A set of pointer pairs that stays in a small inline array until it grows.
+class pair_set {
+public:
+    // False when the pair was there already.
+    bool insert(const void* a, const void* b) {
+        std::pair<const void*, const void*> p(a, b);
+        if (big_.empty()) {
+            for (size_t i = 0; i < count_; ++i)
+                if (small_[i] == p) return false;
+            if (count_ < small_.size()) {
+                small_[count_++] = p;
+                return true;
+            }
+            big_.insert(small_.begin(), small_.end());
+        }
+        return big_.insert(p).second;
+    }
+
+private:
+    std::array<std::pair<const void*, const void*>, 16> small_{};
+    size_t count_ = 0;
+    std::unordered_set<std::pair<const void*, const void*>, ptr_pair_hash> big_;
+};
+
+enum class shallow { equal, unequal, walk };
+
+// Decides a pair without looking inside containers; `walk` means two distinct
+// non-empty containers of the same kind and size, whose contents decide.
+shallow compare_shallow(const qz_value& a, const qz_value& b) {
+    if (a.kind() != b.kind()) return shallow::unequal;
+    auto verdict = [](bool same) { return same ? shallow::equal : shallow::unequal; };
+    switch (a.kind()) {
+    case QZ_NONE: return shallow::equal;
+    case QZ_NUMBER: return verdict(a.num() == b.num());
+    case QZ_BOOL: return verdict(a.flag() == b.flag());
+    case QZ_TEXT: return verdict(a.same_record(b) || a.text() == b.text());
+    case QZ_LIST:
+    case QZ_DICT: {
+        if (a.same_record(b)) return shallow::equal;
+        size_t n = a.is_list() ? a.list()->items.size() : a.dict()->entries.size();
+        size_t m = a.is_list() ? b.list()->items.size() : b.dict()->entries.size();
+        if (n != m) return shallow::unequal;
+        return n == 0 ? shallow::equal : shallow::walk;
+    }
+    default: return verdict(a.same_record(b));
+    }
+}
+
+// Structural comparison with an explicit work stack, so nesting depth costs heap
+// memory rather than stack frames. The result is the conjunction of every pair
+// compared; a container pair met again (in a cycle, or already compared) adds
+// nothing new and counts as equal.
+class equality_walk {
+public:
+    bool run(const qz_value& a, const qz_value& b) {
+        work_.emplace_back(&a, &b);
+        while (!work_.empty()) {
+            auto [x, y] = work_.back();
+            work_.pop_back();
+            if (!seen_.insert(x->heap(), y->heap())) continue;
+            if (!(x->is_list() ? compare_lists(*x, *y) : compare_dicts(*x, *y))) return false;
+        }
+        return true;
+    }
+
+private:
+    bool compare_items(const qz_value& a, const qz_value& b) {
+        shallow s = compare_shallow(a, b);
+        if (s == shallow::walk) work_.emplace_back(&a, &b);
+        return s != shallow::unequal;
+    }
+
+    bool compare_lists(const qz_value& a, const qz_value& b) {
+        const auto& left = a.list()->items;
+        const auto& right = b.list()->items;
+        for (size_t i = 0; i < left.size(); ++i)
+            if (!compare_items(left[i], right[i])) return false;
+        return true;
+    }
+
+    bool compare_dicts(const qz_value& a, const qz_value& b) {
+        const qz_dict_rec* right = b.dict();
+        for (const qz_dict_entry& e : a.dict()->entries) {
+            ptrdiff_t at = dict_find(right, e.key);
+            if (at < 0) return false;
+            if (!compare_items(e.value, right->entries[static_cast<size_t>(at)].value)) return false;
+        }
+        return true;
+    }
+
+    std::vector<std::pair<const qz_value*, const qz_value*>> work_;
+    pair_set seen_;
+};
+
+}  // namespace
+
+bool qz_values_equal(const qz_value& a, const qz_value& b) {
+    shallow s = compare_shallow(a, b);
+    if (s != shallow::walk) return s == shallow::equal;
+    equality_walk walk;
+    return walk.run(a, b);
+}
+
+// ---- copy ---------------------------------------------------------------------------
+
+namespace {
+
+// Source container -> its copy; inline until it grows.
+class copy_memo {
+public:
+    qz_heap* find(const qz_heap* src) const {
+        if (big_.empty()) {
+            for (size_t i = 0; i < count_; ++i)
+                if (small_[i].first == src) return small_[i].second;
+            return nullptr;
+        }
+        auto it = big_.find(src);
+        return it == big_.end() ? nullptr : it->second;
+    }
+    void put(const qz_heap* src, qz_heap* copy) {
+        if (big_.empty()) {
+            if (count_ < small_.size()) {
+                small_[count_++] = {src, copy};
+                return;
+            }
+            big_.insert(small_.begin(), small_.end());
+        }
+        big_.emplace(src, copy);
+    }
+
+private:
+    std::array<std::pair<const qz_heap*, qz_heap*>, 8> small_{};
+    size_t count_ = 0;
+    std::unordered_map<const qz_heap*, qz_heap*> big_;
+};
+
+// Deep copy with an explicit queue of containers still to fill: a container's
+// copy is made empty and recorded at once (so a container inside itself maps
+// onto its own copy) and filled when its turn comes.
+class copier {
+public:
+    qz_value copy_of(const qz_value& v) {
+        if (!v.is_list() && !v.is_dict()) return v;  // texts are immutable; other kinds keep identity
+        if (qz_heap* done = memo_.find(v.heap())) {
+            ++done->refs;
+            return qz_value::adopt(done);
+        }
+        qz_value copy = v.is_list() ? qz_make_list(v.list()->items.size()) : qz_make_dict(v.dict()->entries.size());
+        memo_.put(v.heap(), copy.heap());
+        pending_.emplace_back(v.heap(), copy.heap());
+        return copy;
+    }
+
+    void fill_pending() {
+        while (!pending_.empty()) {
+            auto [src, dst] = pending_.back();
+            pending_.pop_back();
+            if (src->kind == QZ_LIST)
+                fill_list(static_cast<const qz_list_rec*>(src), static_cast<qz_list_rec*>(dst));
+            else
+                fill_dict(static_cast<const qz_dict_rec*>(src), static_cast<qz_dict_rec*>(dst));
+        }
+    }
+
+private:
+    void fill_list(const qz_list_rec* src, qz_list_rec* dst) {
+        for (const qz_value& item : src->items) dst->items.push_back(copy_of(item));
+    }
+
+    // Same keys in the same order, so the source's index fits the copy as it is.
+    void fill_dict(const qz_dict_rec* src, qz_dict_rec* dst) {
+        for (const qz_dict_entry& e : src->entries) dst->entries.push_back(qz_dict_entry{e.key, copy_of(e.value)});
+        dst->index = src->index;
+    }
+
+    copy_memo memo_;
+    std::vector<std::pair<const qz_heap*, qz_heap*>> pending_;
+};
+
+}  // namespace
+
+qz_value qz_value_copy(const qz_value& v) {
+    if (!v.is_list() && !v.is_dict()) return v;
+    copier c;
+    qz_value result = c.copy_of(v);
+    c.fill_pending();
+    return result;
+}
+
+// ---- queries ------------------------------------------------------------------------
+
+bool qz_is_truthy(const qz_value& v) {
+    switch (v.kind()) {
+    case QZ_NONE: return false;
+    case QZ_NUMBER: return v.num() != 0.0;  // NaN is truthy
+    case QZ_BOOL: return v.flag();
+    case QZ_TEXT: return !v.text().empty();
+    case QZ_LIST: return !v.list()->items.empty();
+    case QZ_DICT: return !v.dict()->entries.empty();
+    case QZ_FUNCTION:
+    case QZ_BUILTIN:
+    case QZ_FILE:
+    case QZ_BLUEPRINT:
+    case QZ_OBJECT:
+    case QZ_GUI: return true;
+    }
+    return false;
+}
+
+const char* qz_type_name(const qz_value& v) {
+    switch (v.kind()) {
+    case QZ_NONE: return "none";
+    case QZ_NUMBER: return "number";
+    case QZ_BOOL: return "boolean";
+    case QZ_TEXT: return "text";
+    case QZ_LIST: return "list";
+    case QZ_DICT: return "dictionary";
+    case QZ_FUNCTION:
+    case QZ_BUILTIN:
+    case QZ_BLUEPRINT: return "function";
+    case QZ_FILE: return "file";
+    case QZ_OBJECT: return "object";
+    case QZ_GUI: return "gui";
+    }
+    return "unknown";
+}
+
+bool qz_parse_number(std::string_view text, double* out) {
+    size_t start = 0;
+    while (start < text.size() && qz_is_space(static_cast<unsigned char>(text[start]))) ++start;
+    std::string_view rest = text.substr(start);
+    if (rest.empty() || rest.find('_') != std::string_view::npos) return false;
+    // strtod needs a terminated text; short numbers avoid the heap.
+    char small[64];
+    std::string large;
+    const char* begin;
+    if (rest.size() < sizeof small) {
+        std::memcpy(small, rest.data(), rest.size());
+        small[rest.size()] = '\0';
+        begin = small;
+    } else {
+        large.assign(rest);
+        begin = large.c_str();
+    }
+    char* end = nullptr;
+    double n = std::strtod(begin, &end);
+    if (end == begin) return false;
+    // An embedded NUL stops strtod early; the bytes after it are not white space.
+    for (size_t i = static_cast<size_t>(end - begin); i < rest.size(); ++i)
+        if (!qz_is_space(static_cast<unsigned char>(rest[i]))) return false;
+    if (!std::isfinite(n)) return false;
+    if (out) *out = n == 0.0 ? 0.0 : n;
+    return true;
+}
+
+int32_t qz_to_int32(double n) {
+    if (std::isnan(n)) return 0;
+    if (n >= 2147483647.0) return INT32_MAX;
+    if (n <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(n);
+}
