@@ -136,6 +136,9 @@ struct qz_node {
     std::vector<qz_case> cases;
     std::vector<qz_interp_part> parts;
 
+    // The runtime value of a TEXT literal, made on first evaluation and shared.
+    qz_value cached;
+
     qz_node(int k, qz_pos p) : kind(k), pos(std::move(p)) {}
 };
 

@@ -1,0 +1,194 @@
+// Assignment: binding names with history, tracking and watchers; index and
+// attribute targets; compound assignment.
+#include "core/render.hpp"
+#include "core/text.hpp"
+#include "interp/interp_internal.hpp"
+#include "runtime/terminal.hpp"
+
+namespace {
+
+void track_change(qz_interpreter* interp, qz_name name, const std::string& before, const qz_value& after,
+                  const qz_pos* pos) {
+    if (!qz_is_tracked(interp, name)) return;
+    std::string message = qz_format("%s: %s -> ", name->text.c_str(), before.c_str());
+    message += qz_value_repr(after);
+    qz_interpreter_add_track_event(interp, message, pos);
+}
+
+// A variable that hides a builtin gets one note per name per interpreter.
+void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
+    const qz_value* global = qz_scope_resolve(interp->globals.get(), name);
+    if (!global || !global->is(QZ_BUILTIN)) return;
+    for (const std::string& warned : interp->warned_builtins)
+        if (warned == name->text) return;
+    interp->warned_builtins.push_back(name->text);
+    qz_write_terminal(qz_format_cut(512, "\033[33mNote: '%s' is a built-in function. Your variable hides it.\033[0m",
+                                    name->text.c_str()),
+                      false);
+}
+
+}  // namespace
+
+void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
+                                const qz_value& value, const qz_pos& pos, bool local) {
+    if (!scope || !name) {
+        qz_runtime_error_at(err, pos, "Invalid assignment target");
+        return;
+    }
+    qz_scope* target = scope;
+    bool flag = local;
+    if (scope->is_function) {
+        // A closure writing to its enclosing function's variable, or a method to its object's field.
+        qz_scope* owner = qz_scope_owner(scope, name);
+        if (owner && owner != scope && owner != interp->globals.get()) {
+            qz_scope_entry* e = qz_scope_find_own(owner, name);
+            if (e && e->local) target = owner;
+        }
+        flag = true;
+    }
+    const qz_value* old = nullptr;
+    if (flag) {
+        if (qz_scope_entry* e = qz_scope_find_own(target, name)) old = &e->value;
+    } else {
+        old = qz_scope_resolve(scope, name);
+    }
+    qz_scope* history_owner = qz_scope_owner(target, name);
+
+    if (old) {
+        qz_value before = qz_value_copy(*old);
+        qz_scope_set_any(target, name, value, flag);
+        if (!history_owner) history_owner = qz_scope_owner(target, name);
+        if (qz_is_tracked(interp, name)) track_change(interp, name, qz_value_repr(before), value, &pos);
+        qz_scope_push_history(history_owner, name, std::move(before));
+    } else {
+        qz_scope_set_any(target, name, value, flag);
+        warn_if_hiding_builtin(interp, name);
+        track_change(interp, name, "<unset>", value, &pos);
+    }
+    if (interp->has_watchers()) qz_run_watchers(interp, name, target, flag);
+}
+
+namespace {
+
+void fail_at(qz_error& err, const qz_pos& pos, const std::string& message) { qz_runtime_error_at(err, pos, message); }
+
+void assign_attr(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
+                 const qz_pos& pos, bool local) {
+    qz_value obj = qz_interpreter_eval_expr(interp, target->a.get(), scope, err);
+    if (err.failed()) return;
+    if (!obj.is(QZ_OBJECT)) return fail_at(err, pos, "Can only assign properties on blueprint objects");
+    qz_scope_set_any(obj.object()->scope.get(), target->sym, value, local);
+    if (interp->has_watchers()) qz_interpreter_notify_mutation(interp, obj, nullptr);
+}
+
+void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
+                  const qz_pos& pos) {
+    qz_value container = qz_interpreter_eval_expr(interp, target->a.get(), scope, err);
+    if (err.failed()) return;
+    qz_value index = qz_interpreter_eval_expr(interp, target->b.get(), scope, err);
+    if (err.failed()) return;
+    bool named = target->a->kind == QZ_NODE_NAME;
+    // The earlier state feeds the variable's history, its track event and watchers.
+    bool observed = named || interp->has_watchers();
+    qz_value before = observed ? qz_value_copy(container) : qz_value();
+
+    if (container.is_list()) {
+        if (!index.is_number()) return fail_at(err, pos, "List index must be a number");
+        size_t at;
+        if (!qz_normalize_index(index.num(), qz_list_size(container), &at))
+            return fail_at(err, pos, "List index out of range");
+        qz_list_set(container, at, value);
+    } else if (container.is_dict()) {
+        if (!qz_dict_set(container, index, value, &err)) {
+            err.pos = pos;
+            return;
+        }
+    } else {
+        return fail_at(err, pos, "Only lists and dictionaries can be changed by index");
+    }
+
+    if (named) {
+        qz_name name = target->a->sym;
+        if (qz_is_tracked(interp, name)) track_change(interp, name, qz_value_repr(before), container, &pos);
+        qz_scope_push_history(qz_scope_owner(scope, name), name, std::move(before));
+        if (interp->has_watchers()) qz_run_watchers(interp, name, scope, false);
+    } else if (interp->has_watchers()) {
+        qz_interpreter_notify_mutation(interp, container, &before);
+    }
+}
+
+// The value of `current op= operand`, or false with err filled.
+bool compound_result(int op, const qz_value& current, const qz_value& operand, qz_value* out, qz_error& err,
+                     const qz_pos& pos) {
+    if (op == QZ_OP_PLUS && current.is_text()) {
+        *out = qz_make_text(current.text() + (operand.is_text() ? operand.text() : qz_value_display(operand)));
+        return true;
+    }
+    if (op == QZ_OP_PLUS && current.is_list() && operand.is_list()) {
+        qz_value list = qz_make_list(qz_list_size(current) + qz_list_size(operand));
+        for (size_t i = 0, n = qz_list_size(current); i < n; ++i) qz_list_push(list, qz_list_get(current, i));
+        for (size_t i = 0, n = qz_list_size(operand); i < n; ++i) qz_list_push(list, qz_list_get(operand, i));
+        *out = std::move(list);
+        return true;
+    }
+    if (op == QZ_OP_MUL && current.is_text() && operand.is_number()) {
+        int32_t n = qz_to_int32(operand.num());
+        *out = qz_make_text(qz_repeat_text(current.text(), n));
+        return true;
+    }
+    if (current.is_number() && operand.is_number()) {
+        double r = qz_interpreter_arith(op, current.num(), operand.num(), &err);
+        if (err.failed()) {
+            err.pos = pos;
+            return false;
+        }
+        *out = qz_make_number(r);
+        return true;
+    }
+    qz_runtime_error_at(err, pos, "Compound assignment needs numbers (or text/lists with += / *=)");
+    return false;
+}
+
+void exec_compound(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    qz_value operand = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    if (err.failed()) return;
+    qz_value current = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return;
+    qz_value result;
+    if (!compound_result(node->op, current, operand, &result, err, node->pos)) return;
+    current = qz_value();  // a list no longer held here needs no history copy
+    qz_assign_target(err, interp, node->a.get(), result, scope, node->pos, false);
+}
+
+void exec_global(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    qz_value value = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    if (err.failed()) return;
+    qz_name name = node->a->sym;
+    qz_scope* target = qz_scope_owner(scope, name);
+    if (!target) target = qz_scope_root(scope);
+    qz_interpreter_assign_name(err, interp, target, name, value, node->pos, true);
+}
+
+}  // namespace
+
+void qz_assign_target(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
+                      const qz_pos& pos, bool local) {
+    switch (target->kind) {
+        case QZ_NODE_NAME: return qz_interpreter_assign_name(err, interp, scope, target->sym, value, pos, local);
+        case QZ_NODE_ATTR: return assign_attr(err, interp, target, value, scope, pos, local);
+        case QZ_NODE_INDEX: return assign_index(err, interp, target, value, scope, pos);
+        default: return fail_at(err, pos, "Invalid assignment target");
+    }
+}
+
+void qz_exec_assignment(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    switch (node->kind) {
+        case QZ_NODE_ASSIGN: {
+            qz_value value = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+            if (err.failed()) return;
+            return qz_assign_target(err, interp, node->a.get(), value, scope, node->pos, node->flag != 0);
+        }
+        case QZ_NODE_GLOBAL_ASSIGN: return exec_global(err, interp, node, scope);
+        default: return exec_compound(err, interp, node, scope);
+    }
+}

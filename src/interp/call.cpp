@@ -1,0 +1,129 @@
+// Statement lists, calls of functions, builtins and blueprints, and blueprint initialisers.
+#include <algorithm>
+
+#include "builtins/registry.hpp"
+#include "core/text.hpp"
+#include "interp/interp_internal.hpp"
+
+void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,
+                               qz_scope* scope, bool in_function, int loop_depth) {
+    for (const qz_node_ref& stmt : stmts) {
+        qz_exec_stmt(err, interp, stmt.get(), scope, in_function, loop_depth);
+        if (err.failed()) return;
+    }
+}
+
+namespace {
+
+qz_value fail(qz_error& err, const std::string& message) {
+    qz_runtime_error(err, message);
+    return qz_value();
+}
+
+std::string count_message(const std::string& name, size_t expected, size_t got) {
+    return qz_format_cut(256, "'%s' expected %zu arguments, got %zu", name.c_str(), expected, got);
+}
+
+// Keeps the nesting of calls (and runs and imports) within QZ_CALL_DEPTH_LIMIT.
+struct depth_guard {
+    qz_interpreter* interp;
+    bool ok;
+    explicit depth_guard(qz_interpreter* in) : interp(in), ok(++in->call_depth <= QZ_CALL_DEPTH_LIMIT) {}
+    ~depth_guard() { --interp->call_depth; }
+};
+
+const char* const DEPTH_MESSAGE =
+    "Too much recursion: more than 10000 calls are nested (does a function keep calling itself?)";
+
+void bind_params(qz_scope* scope, const std::vector<qz_name>& params, const qz_value* args, size_t count) {
+    for (size_t i = 0; i < count; ++i) qz_scope_set_any(scope, params[i], args[i], true);
+}
+
+qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
+                            qz_error& err) {
+    qz_function_rec* fn = callee.function();
+    const std::vector<qz_name>& params = fn->def->params;
+    if (argc != params.size()) return fail(err, count_message(fn->name, params.size(), argc));
+    depth_guard guard(interp);
+    if (!guard.ok) return fail(err, DEPTH_MESSAGE);
+
+    qz_scope_ref call_scope = qz_scope_new(fn->closure);
+    call_scope->entries.reserve(params.size() + 2);
+    bind_params(call_scope.get(), params, args, argc);
+    call_scope->is_function = true;
+    qz_interpreter_exec_stmts(err, interp, fn->def->body, call_scope.get(), true, 0);
+    if (err.kind == QZ_SIG_RETURN) {
+        qz_value result = err.has_return_value ? std::move(err.return_value) : qz_make_number(0);
+        qz_error_ok(err);
+        return result;
+    }
+    if (err.failed()) return qz_value();
+    return qz_make_number(0);
+}
+
+qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
+                        qz_error& err) {
+    qz_function_rec* bp = callee.function();
+    size_t expected = bp->def->params.size();
+    if (argc != expected) return fail(err, count_message(bp->name, expected, argc));
+    depth_guard guard(interp);
+    if (!guard.ok) return fail(err, DEPTH_MESSAGE);
+
+    qz_scope_ref scope = qz_scope_new(bp->closure);
+    qz_value object = qz_make_object(bp->name, scope);
+    qz_scope_set_any(scope.get(), qz_names().self, object, true);
+    qz_scope_set_any(scope.get(), qz_names().this_, object, true);
+    qz_run_blueprint_init(err, interp, bp, args, argc, scope.get());
+    if (err.failed()) return qz_value();
+    return object;
+}
+
+}  // namespace
+
+void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_rec* bp, const qz_value* args,
+                           size_t argc, qz_scope* scope) {
+    qz_node* def = bp->def.get();
+    size_t bound = std::min(argc, def->params.size());
+    bind_params(scope, def->params, args, bound);
+
+    if (def->has_name2) {
+        qz_value parent = qz_interpreter_lookup(interp, bp->closure.get(), def->sym2, err);
+        if (err.failed()) return;
+        if (!parent.is(QZ_BLUEPRINT)) {
+            qz_runtime_error(err, qz_format_cut(256, "'%s' is not a blueprint", def->name2.c_str()));
+            return;
+        }
+        std::vector<qz_value> parent_args;
+        parent_args.reserve(def->items.size());
+        for (const qz_node_ref& arg : def->items) {
+            parent_args.push_back(qz_interpreter_eval_expr(interp, arg.get(), scope, err));
+            if (err.failed()) return;
+        }
+        qz_function_rec* parent_bp = parent.function();
+        size_t expected = parent_bp->def->params.size();
+        if (parent_args.size() != expected) {
+            qz_runtime_error(err, count_message(parent_bp->name, expected, parent_args.size()));
+            return;
+        }
+        qz_run_blueprint_init(err, interp, parent_bp, parent_args.data(), parent_args.size(), scope);
+        if (err.failed()) return;
+        // The child's own arguments win over what the parent set under the same names.
+        bind_params(scope, def->params, args, bound);
+    }
+
+    bool was_function = scope->is_function;
+    scope->is_function = true;
+    qz_interpreter_exec_stmts(err, interp, def->body, scope, true, 0);
+    scope->is_function = was_function;
+    if (err.kind == QZ_SIG_RETURN) qz_error_ok(err);
+}
+
+qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args,
+                                      size_t argc, qz_scope*, qz_error& err) {
+    switch (callee.kind()) {
+        case QZ_BUILTIN: return qz_call_builtin(interp, callee.builtin()->def, args, argc, err);
+        case QZ_FUNCTION: return call_user_function(interp, callee, args, argc, err);
+        case QZ_BLUEPRINT: return call_blueprint(interp, callee, args, argc, err);
+        default: return fail(err, "Can only call functions");
+    }
+}

@@ -1,0 +1,432 @@
+// Expression evaluation: one function that dispatches on the node kind.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "builtins/random.hpp"
+#include "core/render.hpp"
+#include "core/text.hpp"
+#include "interp/interp_internal.hpp"
+
+namespace {
+
+qz_value fail_at(qz_error& err, const qz_node* node, const std::string& message) {
+    qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", message);
+    return qz_value();
+}
+
+// Gives an error that came back from a lookup, call or operation the node's
+// position when it has none yet.
+qz_value failed_at(qz_error& err, const qz_node* node) {
+    qz_error_set_pos_if_absent(err, node->pos);
+    return qz_value();
+}
+
+qz_value eval_interp_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    std::string out;
+    for (const qz_interp_part& part : node->parts) {
+        if (!part.is_expr) {
+            out += part.text;
+            continue;
+        }
+        qz_value v = qz_interpreter_eval_expr(interp, part.expr.get(), scope, err);
+        if (err.failed()) return qz_value();
+        if (v.is_text())
+            out += v.text();
+        else
+            out += qz_value_display(v);
+    }
+    return qz_make_text(std::move(out));
+}
+
+qz_value eval_unary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_value v = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return qz_value();
+    if (node->op == QZ_OP_NOT) return qz_make_bool(!qz_is_truthy(v));
+    if (!v.is_number()) return fail_at(err, node, "Operation not supported");
+    return node->op == QZ_OP_MINUS ? qz_make_number(-v.num()) : v;
+}
+
+// n copies of `unit` appended; n is truncated toward zero, negative counts as 0.
+int repeat_count(double n) {
+    int32_t count = qz_to_int32(n);
+    return count < 0 ? 0 : count;
+}
+
+qz_value binary_plus(const qz_value& a, const qz_value& b) {
+    if (a.is_text() || b.is_text()) {
+        std::string out = a.is_text() ? a.text() : qz_value_display(a);
+        out += b.is_text() ? b.text() : qz_value_display(b);
+        return qz_make_text(std::move(out));
+    }
+    if (a.is_list() && b.is_list()) {
+        size_t na = qz_list_size(a), nb = qz_list_size(b);
+        qz_value out = qz_make_list(na + nb);
+        for (size_t i = 0; i < na; ++i) qz_list_push(out, qz_list_get(a, i));
+        for (size_t i = 0; i < nb; ++i) qz_list_push(out, qz_list_get(b, i));
+        return out;
+    }
+    return qz_value();  // caller reports the unsupported pairing
+}
+
+bool binary_mul(const qz_value& a, const qz_value& b, qz_value* out) {
+    if (a.is_text() && b.is_number()) {
+        *out = qz_make_text(qz_repeat_text(a.text(), repeat_count(b.num())));
+        return true;
+    }
+    if (a.is_number() && b.is_text()) {
+        *out = qz_make_text(qz_repeat_text(b.text(), repeat_count(a.num())));
+        return true;
+    }
+    if (a.is_list() && b.is_number()) {
+        int n = repeat_count(b.num());
+        size_t len = qz_list_size(a);
+        qz_value list = qz_make_list(len * static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            for (size_t i = 0; i < len; ++i) qz_list_push(list, qz_list_get(a, i));
+        *out = std::move(list);
+        return true;
+    }
+    return false;
+}
+
+qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz_error& err) {
+    if (a.is_number() && b.is_number()) {
+        double x = a.num(), y = b.num();
+        switch (op) {
+            case QZ_OP_LT: return qz_make_bool(x < y);
+            case QZ_OP_GT: return qz_make_bool(x > y);
+            case QZ_OP_LTE: return qz_make_bool(x <= y);
+            default: return qz_make_bool(x >= y);
+        }
+    }
+    if (a.is_text() && b.is_text()) {
+        int c = a.text().compare(b.text());
+        switch (op) {
+            case QZ_OP_LT: return qz_make_bool(c < 0);
+            case QZ_OP_GT: return qz_make_bool(c > 0);
+            case QZ_OP_LTE: return qz_make_bool(c <= 0);
+            default: return qz_make_bool(c >= 0);
+        }
+    }
+    return fail_at(err, node, "Operation not supported");
+}
+
+qz_value eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    int op = node->op;
+    if (op == QZ_OP_AND || op == QZ_OP_OR) {
+        qz_value left = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+        if (err.failed()) return qz_value();
+        bool truthy = qz_is_truthy(left);
+        if (op == QZ_OP_AND ? !truthy : truthy) return qz_make_bool(truthy);
+        qz_value right = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+        if (err.failed()) return qz_value();
+        return qz_make_bool(qz_is_truthy(right));
+    }
+    qz_value a = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return qz_value();
+    qz_value b = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    if (err.failed()) return qz_value();
+
+    // Numbers first: the common case of loops and arithmetic.
+    if (a.is_number() && b.is_number()) {
+        double x = a.num(), y = b.num();
+        switch (op) {
+            case QZ_OP_PLUS: return qz_make_number(x + y);
+            case QZ_OP_MINUS: return qz_make_number(x - y);
+            case QZ_OP_MUL: return qz_make_number(x * y);
+            case QZ_OP_EE: return qz_make_bool(x == y);
+            case QZ_OP_NE: return qz_make_bool(!(x == y));
+            case QZ_OP_LT: return qz_make_bool(x < y);
+            case QZ_OP_GT: return qz_make_bool(x > y);
+            case QZ_OP_LTE: return qz_make_bool(x <= y);
+            case QZ_OP_GTE: return qz_make_bool(x >= y);
+            case QZ_OP_IN:
+            case QZ_OP_NOT_IN: break;
+            default: {
+                double r = qz_interpreter_arith(op, x, y, &err);
+                if (err.failed()) return failed_at(err, node);
+                return qz_make_number(r);
+            }
+        }
+    }
+    switch (op) {
+        case QZ_OP_EE: return qz_make_bool(qz_values_equal(a, b));
+        case QZ_OP_NE: return qz_make_bool(!qz_values_equal(a, b));
+        case QZ_OP_LT:
+        case QZ_OP_GT:
+        case QZ_OP_LTE:
+        case QZ_OP_GTE: return compare(op, a, b, node, err);
+        case QZ_OP_IN:
+        case QZ_OP_NOT_IN: {
+            bool found = false;
+            if (!qz_in_container(a, b, &found, err)) return failed_at(err, node);
+            return qz_make_bool(op == QZ_OP_IN ? found : !found);
+        }
+        case QZ_OP_PLUS: {
+            qz_value r = binary_plus(a, b);
+            if (r.is_none()) return fail_at(err, node, "Operation not supported");
+            return r;
+        }
+        case QZ_OP_MUL: {
+            qz_value r;
+            if (!binary_mul(a, b, &r)) return fail_at(err, node, "Operation not supported");
+            return r;
+        }
+        default: return fail_at(err, node, "Operation not supported");
+    }
+}
+
+qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err) {
+    const qz_value* last = qz_scope_get_last_history(scope, name);
+    if (!last)
+        return fail_at(err, at, qz_format_cut(256, "No previous value for '%s'", qz_name_text(name).c_str()));
+    return qz_value_copy(*last);
+}
+
+qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_node* callee = node->a.get();
+    if (callee->kind == QZ_NODE_NAME && callee->sym == qz_names().prev && node->items.size() == 1 &&
+        node->items[0]->kind == QZ_NODE_NAME)
+        return eval_history(node, scope, node->items[0]->sym, err);
+
+    qz_value fn = qz_interpreter_eval_expr(interp, callee, scope, err);
+    if (err.failed()) return qz_value();
+    size_t argc = node->items.size();
+    qz_value small[4];
+    std::vector<qz_value> large;
+    qz_value* args = small;
+    if (argc > 4) {
+        large.resize(argc);
+        args = large.data();
+    }
+    for (size_t i = 0; i < argc; ++i) {
+        args[i] = qz_interpreter_eval_expr(interp, node->items[i].get(), scope, err);
+        if (err.failed()) return qz_value();
+    }
+    qz_value result = qz_interpreter_call_function(interp, fn, args, argc, scope, err);
+    if (err.failed()) return failed_at(err, node);
+    return result;
+}
+
+qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return qz_value();
+    qz_value index = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    if (err.failed()) return qz_value();
+    if (node->flag == 0 && node->a->kind == QZ_NODE_NAME && index.is_number() && index.num() == -1)
+        return eval_history(node, scope, node->a->sym, err);
+
+    switch (obj.kind()) {
+        case QZ_LIST: {
+            if (!index.is_number()) return fail_at(err, node, "List index must be a number");
+            size_t pos;
+            if (!qz_normalize_index(index.num(), qz_list_size(obj), &pos))
+                return fail_at(err, node, "List index out of range");
+            return qz_list_get(obj, pos);
+        }
+        case QZ_TEXT: {
+            if (!index.is_number()) return fail_at(err, node, "Text index must be a number");
+            size_t pos;
+            if (!qz_normalize_index(index.num(), obj.text().size(), &pos))
+                return fail_at(err, node, "Text index out of range");
+            return qz_make_text(std::string_view(obj.text()).substr(pos, 1));
+        }
+        case QZ_DICT: {
+            const qz_value* found = qz_dict_get(obj, index, &err);
+            if (err.failed()) return failed_at(err, node);
+            if (!found)
+                return fail_at(err, node,
+                               qz_format_cut(256, "Key %s not found in dictionary", qz_value_repr(index).c_str()));
+            return *found;
+        }
+        default:
+            return fail_at(err, node, qz_format_cut(256, "Value of type '%s' cannot be indexed", qz_type_name(obj)));
+    }
+}
+
+// One slice position: absent, or a number truncated toward zero.
+bool slice_part(qz_interpreter* interp, qz_node* part, qz_scope* scope, qz_error& err, bool* present,
+                long long* out) {
+    *present = part != nullptr;
+    if (!part) return true;
+    qz_value v = qz_interpreter_eval_expr(interp, part, scope, err);
+    if (err.failed()) return false;
+    if (!v.is_number()) {
+        qz_error_make(err, QZ_ERR_RUNTIME, nullptr, "Runtime Error", "Slice positions must be numbers");
+        return false;
+    }
+    *out = qz_to_int32(v.num());
+    return true;
+}
+
+qz_value eval_slice(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return qz_value();
+    qz_slice_spec spec;
+    if (!slice_part(interp, node->b.get(), scope, err, &spec.has_start, &spec.start) ||
+        !slice_part(interp, node->c.get(), scope, err, &spec.has_stop, &spec.stop) ||
+        !slice_part(interp, node->d.get(), scope, err, &spec.has_step, &spec.step))
+        return failed_at(err, node);
+    if (!spec.has_step) spec.step = 1;
+    if (spec.step == 0) return fail_at(err, node, "Slice step cannot be zero");
+    if (!obj.is_list() && !obj.is_text()) return fail_at(err, node, "Only lists and text can be sliced");
+    return qz_slice_value(obj, spec);
+}
+
+qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return qz_value();
+    if (!obj.is(QZ_OBJECT)) return fail_at(err, node, "Attributes are only available on blueprint objects");
+    if (const qz_value* v = qz_object_field(obj, node)) return *v;
+    return fail_at(err, node,
+                   qz_format_cut(256, "'%s' has no property '%s'", obj.object()->blueprint_name.c_str(),
+                                 node->name.c_str()));
+}
+
+qz_value eval_chance(qz_node* node, qz_error& err) {
+    double percent = node->number;
+    if (percent < 0 || percent > 100) return fail_at(err, node, "Chance percentage must be from 0 to 100");
+    return qz_make_bool(percent > qz_random15() / 32767.0 * 100.0);
+}
+
+qz_value eval_ask(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_value prompt = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return qz_value();
+    std::string shown = qz_value_display(prompt);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fflush(stdout);
+    std::string line = qz_read_input_line();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    double n;
+    if (qz_parse_number(line, &n)) return qz_make_number(n);
+    return qz_make_text(std::move(line));
+}
+
+qz_value eval_list(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_value list = qz_make_list(node->items.size());
+    for (const qz_node_ref& item : node->items) {
+        qz_value v = qz_interpreter_eval_expr(interp, item.get(), scope, err);
+        if (err.failed()) return qz_value();
+        qz_list_push(list, std::move(v));
+    }
+    return list;
+}
+
+qz_value eval_dict(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_value dict = qz_make_dict(node->items.size());
+    for (size_t i = 0; i < node->items.size(); ++i) {
+        qz_node* key_node = node->items[i].get();
+        qz_value key = qz_interpreter_eval_expr(interp, key_node, scope, err);
+        if (err.failed()) return qz_value();
+        qz_value value = qz_interpreter_eval_expr(interp, node->values[i].get(), scope, err);
+        if (err.failed()) return qz_value();
+        if (!qz_dict_set(dict, key, std::move(value), &err)) return failed_at(err, key_node);
+    }
+    return dict;
+}
+
+}  // namespace
+
+qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    if (!node) return qz_value();
+    switch (node->kind) {
+        case QZ_NODE_NUMBER: return qz_make_number(node->number);
+        case QZ_NODE_BOOL: return qz_make_bool(node->ival != 0);
+        case QZ_NODE_TEXT: return qz_node_text_value(node);
+        case QZ_NODE_INTERP_TEXT: return eval_interp_text(interp, node, scope, err);
+        case QZ_NODE_NAME: {
+            if (const qz_value* v = qz_scope_resolve_any(scope, interp->globals.get(), node->sym)) return *v;
+            qz_value v = qz_interpreter_lookup(interp, scope, node->sym, err);
+            if (err.failed()) return failed_at(err, node);
+            return v;
+        }
+        case QZ_NODE_UNARY: return eval_unary(interp, node, scope, err);
+        case QZ_NODE_BINARY: return eval_binary(interp, node, scope, err);
+        case QZ_NODE_CALL: return eval_call(interp, node, scope, err);
+        case QZ_NODE_LIST: return eval_list(interp, node, scope, err);
+        case QZ_NODE_DICT: return eval_dict(interp, node, scope, err);
+        case QZ_NODE_INDEX: return eval_index(interp, node, scope, err);
+        case QZ_NODE_SLICE: return eval_slice(interp, node, scope, err);
+        case QZ_NODE_ATTR: return eval_attr(interp, node, scope, err);
+        case QZ_NODE_LAMBDA: return qz_make_function("<lambda>", qz_node_ref::share(node), qz_scope_ref::share(scope));
+        case QZ_NODE_CHANCE: return eval_chance(node, err);
+        case QZ_NODE_ASK: return eval_ask(interp, node, scope, err);
+        default: return qz_value();
+    }
+}
+
+// ---- helpers shared with assignment and the builtins ---------------------------------
+
+std::string qz_repeat_text(const std::string& unit, int count) {
+    std::string out;
+    if (count <= 0 || unit.empty()) return out;
+    out.reserve(unit.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) out += unit;
+    return out;
+}
+
+bool qz_normalize_index(double index, size_t size, size_t* out) {
+    long long i = qz_to_int32(index);
+    if (i < 0) i += static_cast<long long>(size);
+    if (i < 0 || i >= static_cast<long long>(size)) return false;
+    *out = static_cast<size_t>(i);
+    return true;
+}
+
+qz_value qz_slice_value(const qz_value& obj, const qz_slice_spec& spec) {
+    long long n = obj.is_text() ? static_cast<long long>(obj.text().size())
+                                : static_cast<long long>(qz_list_size(obj));
+    long long step = spec.step, start, stop;
+    if (step > 0) {
+        auto clamp = [n](long long v) {
+            if (v < 0) v += n;
+            if (v < 0) v = 0;
+            return v > n ? n : v;
+        };
+        start = spec.has_start ? clamp(spec.start) : 0;
+        stop = spec.has_stop ? clamp(spec.stop) : n;
+    } else {
+        auto clamp = [n](long long v, long long floor) {
+            if (v < 0) v += n;
+            if (v < floor) v = floor;
+            return v >= n ? n - 1 : v;
+        };
+        start = spec.has_start ? clamp(spec.start, -1) : n - 1;
+        stop = spec.has_stop ? clamp(spec.stop, -1) : -1;
+    }
+    if (obj.is_text()) {
+        const std::string& s = obj.text();
+        std::string out;
+        for (long long i = start; step > 0 ? i < stop : i > stop; i += step) out += s[static_cast<size_t>(i)];
+        return qz_make_text(std::move(out));
+    }
+    qz_value out = qz_make_list();
+    for (long long i = start; step > 0 ? i < stop : i > stop; i += step)
+        qz_list_push(out, qz_list_get(obj, static_cast<size_t>(i)));
+    return out;
+}
+
+const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr) {
+    qz_scope* scope = obj.object()->scope.get();
+    qz_name spaced = attr->sym;
+    qz_name written = qz_intern(attr->name);
+    const qz_names_t& names = qz_names();
+    for (const qz_scope_entry& e : scope->entries) {
+        if (e.name == names.self || e.name == names.this_) continue;
+        if (e.name == spaced || e.name == written) return &e.value;
+    }
+    return nullptr;
+}
+
+qz_value qz_node_text_value(qz_node* node) {
+    // The literal's value is made once and shared: texts are immutable.
+    if (!node->cached.is_text()) node->cached = qz_make_text(node->name);
+    return node->cached;
+}
+
+std::string qz_read_input_line() {
+    char buf[4096];
+    if (!std::fgets(buf, sizeof buf, stdin)) return std::string();
+    return std::string(buf);
+}

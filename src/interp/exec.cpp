@@ -1,0 +1,380 @@
+// Statement execution.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/render.hpp"
+#include "core/text.hpp"
+#include "interp/interp_internal.hpp"
+#include "platform/os.hpp"
+#include "platform/paths.hpp"
+#include "run/project.hpp"
+#include "run/runner.hpp"
+#include "runtime/terminal.hpp"
+
+namespace {
+
+void fail_at(qz_error& err, const qz_pos& pos, const std::string& message) { qz_runtime_error_at(err, pos, message); }
+
+// Applies the loop outcome rule to one run of a body: true to go on looping.
+// A break ends the loop with success (skipping `else`); any other failure ends it.
+bool loop_continues(qz_error& err, bool* broke) {
+    if (err.kind == QZ_SIG_CONTINUE) {
+        qz_error_ok(err);
+        return true;
+    }
+    if (err.kind == QZ_SIG_BREAK) {
+        qz_error_ok(err);
+        *broke = true;
+        return false;
+    }
+    return err.ok();
+}
+
+void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                 int loop_depth, bool broke) {
+    if (broke || err.failed()) return;
+    qz_interpreter_exec_stmts(err, interp, node->alt, scope, in_function, loop_depth);
+}
+
+void exec_repeat(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                 int loop_depth) {
+    qz_value count = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return;
+    if (!count.is_number()) return fail_at(err, node->a->pos, "Repeat count must be a number");
+    double n = std::trunc(count.num());
+    bool broke = false;
+    for (double i = 0; i < n; ++i) {
+        qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
+        if (!loop_continues(err, &broke)) break;
+    }
+    finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
+}
+
+void exec_while(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                int loop_depth) {
+    bool broke = false;
+    for (;;) {
+        qz_value cond = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+        if (err.failed()) return;
+        if (!qz_is_truthy(cond)) break;
+        qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
+        if (!loop_continues(err, &broke)) break;
+    }
+    finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
+}
+
+void exec_for_range(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                    int loop_depth) {
+    qz_value start = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return;
+    qz_value end = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    if (err.failed()) return;
+    qz_value step_value;
+    if (node->d) {
+        step_value = qz_interpreter_eval_expr(interp, node->d.get(), scope, err);
+        if (err.failed()) return;
+    }
+    if (!start.is_number() || !end.is_number())
+        return fail_at(err, node->a->pos, "'for' start and end must be numbers");
+    double from = start.num(), to = end.num(), step;
+    if (node->d) {
+        if (!step_value.is_number()) return fail_at(err, node->d->pos, "'for' step must be a number");
+        step = step_value.num();
+        if (step == 0) return fail_at(err, node->d->pos, "'for' step cannot be 0");
+    } else {
+        step = from <= to ? 1 : -1;
+    }
+    bool broke = false;
+    for (double h = from; step > 0 ? h <= to + 1e-12 : h >= to - 1e-12; h += step) {
+        // The counter snaps to a whole number it is within 1e-12 of, so 0 to 1 step 0.1 ends at 1.
+        double nearest = std::round(h);
+        double shown = std::fabs(h - nearest) <= 1e-12 ? nearest : h;
+        qz_interpreter_assign_name(err, interp, scope, node->sym, qz_make_number(shown), node->a->pos, false);
+        if (err.failed()) return;
+        qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
+        if (!loop_continues(err, &broke)) break;
+    }
+    finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
+}
+
+// The elements a `for ... in` visits, fixed before the first iteration.
+bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
+    switch (v.kind()) {
+        case QZ_LIST:
+            for (size_t i = 0, n = qz_list_size(v); i < n; ++i) out->push_back(qz_list_get(v, i));
+            return true;
+        case QZ_DICT:
+            for (size_t i = 0, n = qz_dict_size(v); i < n; ++i) out->push_back(qz_dict_entry_at(v, i).key);
+            return true;
+        case QZ_TEXT:
+            for (char c : v.text()) out->push_back(qz_make_text(std::string(1, c)));
+            return true;
+        default: return false;
+    }
+}
+
+void exec_for_in(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                 int loop_depth) {
+    qz_value iterable = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return;
+    std::vector<qz_value> items;
+    if (!iteration_snapshot(iterable, &items))
+        return fail_at(err, node->a->pos, "'for ... in' expects an iterable value");
+    bool broke = false;
+    for (const qz_value& item : items) {
+        qz_interpreter_assign_name(err, interp, scope, node->sym, item, node->a->pos, false);
+        if (err.failed()) return;
+        qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
+        if (!loop_continues(err, &broke)) break;
+    }
+    finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
+}
+
+void exec_switch(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                 int loop_depth) {
+    qz_value subject = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return;
+    for (const qz_case& c : node->cases) {
+        for (const qz_node_ref& value_node : c.values) {
+            qz_value v = qz_interpreter_eval_expr(interp, value_node.get(), scope, err);
+            if (err.failed()) return;
+            if (qz_values_equal(subject, v))
+                return qz_interpreter_exec_stmts(err, interp, c.body, scope, in_function, loop_depth);
+        }
+    }
+    qz_interpreter_exec_stmts(err, interp, node->alt, scope, in_function, loop_depth);
+}
+
+void exec_try(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+              int loop_depth) {
+    qz_error pending;
+    qz_interpreter_exec_stmts(pending, interp, node->body, scope, in_function, loop_depth);
+    bool catchable = pending.kind >= QZ_ERR_LEXICAL && pending.kind <= QZ_SIG_THROW;
+    if (catchable && node->flag) {
+        qz_value caught = pending.kind == QZ_SIG_THROW && pending.has_value
+                              ? pending.value
+                              : qz_make_text(pending.message.empty() ? std::string("Error") : pending.message);
+        qz_pos where = pending.pos;
+        qz_error_ok(pending);
+        if (node->has_name) qz_interpreter_assign_name(pending, interp, scope, node->sym, caught, where, false);
+        if (pending.ok()) qz_interpreter_exec_stmts(pending, interp, node->alt, scope, in_function, loop_depth);
+    }
+    if (!node->final_body.empty()) {
+        qz_error finally_outcome;
+        qz_interpreter_exec_stmts(finally_outcome, interp, node->final_body, scope, in_function, loop_depth);
+        if (finally_outcome.failed()) pending = std::move(finally_outcome);
+    }
+    err = std::move(pending);
+}
+
+void exec_return(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function) {
+    if (!in_function) return fail_at(err, node->pos, "'return' can only be used inside a function");
+    qz_value v = node->a ? qz_interpreter_eval_expr(interp, node->a.get(), scope, err) : qz_make_number(0);
+    if (err.failed()) return;
+    qz_return_signal(err, &v);
+}
+
+void exec_throw(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    qz_value v = node->a ? qz_interpreter_eval_expr(interp, node->a.get(), scope, err) : qz_make_text("Error");
+    if (err.failed()) return;
+    qz_throw_signal(err, v, &node->pos);
+}
+
+// Keeps nested runs and imports within the same depth limit as calls.
+struct nesting_guard {
+    qz_interpreter* interp;
+    bool ok;
+    explicit nesting_guard(qz_interpreter* in) : interp(in), ok(++in->call_depth <= QZ_CALL_DEPTH_LIMIT) {}
+    ~nesting_guard() { --interp->call_depth; }
+};
+
+const char* const NESTING_MESSAGE = "Too many nested 'run' or 'import' statements (more than 10000)";
+
+bool contains(const std::vector<std::string>& list, const std::string& text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+void remove_one(std::vector<std::string>& list, const std::string& text) {
+    auto it = std::find(list.begin(), list.end(), text);
+    if (it != list.end()) list.erase(it);
+}
+
+void run_script_file(qz_error& err, qz_interpreter* interp, qz_node* node, const std::string& path, qz_scope* scope) {
+    if (interp->run_once && contains(interp->files_run, path)) return;
+    if (contains(interp->active_files, path))
+        return fail_at(err, node->a->pos, qz_format_cut(512, "Circular run detected for '%s'", path.c_str()));
+    nesting_guard guard(interp);
+    if (!guard.ok) return fail_at(err, node->pos, NESTING_MESSAGE);
+    interp->active_files.push_back(path);
+    if (interp->run_once) interp->files_run.push_back(path);
+    qz_run_file_with(err, interp, path, scope, true);
+    remove_one(interp->active_files, path);
+}
+
+void exec_run(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    qz_value target = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return;
+    if (target.is_list()) {
+        std::vector<std::string> paths;
+        for (size_t i = 0, n = qz_list_size(target); i < n; ++i) {
+            const qz_value& item = qz_list_get(target, i);
+            if (!item.is_text()) return fail_at(err, node->a->pos, "Project file paths must be text");
+            paths.push_back(qz_resolve_rel_path(item.text(), node->pos));
+        }
+        return qz_run_project_with(err, interp, paths, scope);
+    }
+    if (!target.is_text()) return fail_at(err, node->a->pos, "Filename or project list expected after 'run'");
+    std::string path = qz_resolve_rel_path(target.text(), node->pos);
+    bool manifest = path.size() > 6 && qz_ends_with(path, ".qzproj");
+    if (qz_os_stat(path).is_dir || manifest) return qz_run_project_with(err, interp, {path}, scope);
+    run_script_file(err, interp, node, path, scope);
+}
+
+// The name an imported file is bound under without `as`: its base name without
+// the extension, underscores turned into spaces as identifiers are stored.
+qz_name module_binding_name(const std::string& path) {
+    std::string_view base = qz_basename(path);
+    size_t dot = base.find_last_of('.');
+    if (dot != std::string_view::npos) base = base.substr(0, dot);
+    return qz_intern_spaced(base);
+}
+
+void exec_import(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    std::string path = qz_resolve_rel_path(node->name, node->pos);
+    if (contains(interp->active_files, path))
+        return fail_at(err, node->pos, qz_format_cut(512, "Circular import detected for '%s'", path.c_str()));
+    nesting_guard guard(interp);
+    if (!guard.ok) return fail_at(err, node->pos, NESTING_MESSAGE);
+    qz_scope_ref module = qz_scope_new(qz_scope_ref::share(qz_scope_root(scope)));
+    module->is_function = true;
+    interp->active_files.push_back(path);
+    qz_run_file_with(err, interp, path, module.get(), true);
+    module->is_function = false;
+    remove_one(interp->active_files, path);
+    if (err.failed()) return;
+    qz_name binding = node->has_name2 ? node->sym2 : module_binding_name(path);
+    qz_value object = qz_make_object(binding->text, module);
+    qz_interpreter_assign_name(err, interp, scope, binding, object, node->pos, false);
+}
+
+void exec_wait(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    qz_value duration = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return;
+    if (!duration.is_number() || !(duration.num() >= 0))
+        return fail_at(err, node->pos, "Wait duration must be a non-negative number");
+    double ms = node->name == "ms" ? duration.num() : duration.num() * 1000.0;
+    if (ms <= 0) return;
+    // Waits longer than a 32-bit millisecond count (about 24 days) are capped there.
+    long long left = static_cast<long long>(std::min(ms, 2147483647.0));
+    auto pump = [] {
+        if (qz_gui_pump_hook) qz_gui_pump_hook();
+    };
+    while (left > 0) {
+        pump();
+        long long slice = std::min(left, 10LL);
+        qz_os_sleep_ms(slice);
+        left -= slice;
+    }
+    pump();
+}
+
+void exec_fuzzy(qz_interpreter* interp, qz_node* node) {
+    if (node->name == "strictness")
+        interp->fuzzy_strictness = std::clamp(qz_to_int32(node->number), 0, 100);
+    else if (node->name == "hint")
+        interp->fuzzy_mode = 1;
+    else if (node->name == "auto")
+        interp->fuzzy_mode = 2;
+    else
+        interp->fuzzy_mode = 0;
+}
+
+void exec_inspect(qz_scope* scope) {
+    qz_write_terminal("=== Scope Inspector ===", false);
+    for (qz_scope* s = scope; s; s = s->parent.get()) {
+        for (const qz_scope_entry& e : s->entries) {
+            std::string line = qz_format("  %s (%s) = ", e.name->text.c_str(), qz_type_name(e.value));
+            line += qz_value_repr(e.value);
+            if (line.size() > 511) line.resize(511);
+            qz_write_terminal(line, false);
+        }
+    }
+}
+
+void exec_say(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    qz_value v = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    if (err.failed()) return;
+    qz_write_terminal(qz_highlight_value(v, true), false);
+}
+
+void define_callable(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    qz_node_ref def = qz_node_ref::share(node);
+    qz_scope_ref closure = qz_scope_ref::share(scope);
+    qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(node->name, def, closure)
+                                                : qz_make_blueprint(node->name, def, closure);
+    qz_interpreter_assign_name(err, interp, scope, node->sym, v, node->pos, false);
+}
+
+}  // namespace
+
+void (*qz_gui_pump_hook)() = nullptr;
+
+void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                  int loop_depth) {
+    if (!node) return;
+    switch (node->kind) {
+        case QZ_NODE_SAY: return exec_say(err, interp, node, scope);
+        case QZ_NODE_EXPR_STMT: {
+            qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+            return;
+        }
+        case QZ_NODE_ASSIGN:
+        case QZ_NODE_GLOBAL_ASSIGN:
+        case QZ_NODE_COMPOUND_ASSIGN: return qz_exec_assignment(err, interp, node, scope);
+        case QZ_NODE_IF: {
+            qz_value cond = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+            if (err.failed()) return;
+            const auto& branch = qz_is_truthy(cond) ? node->body : node->alt;
+            return qz_interpreter_exec_stmts(err, interp, branch, scope, in_function, loop_depth);
+        }
+        case QZ_NODE_REPEAT: return exec_repeat(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_WHILE: return exec_while(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_FOR_RANGE: return exec_for_range(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_FOR_IN: return exec_for_in(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_FUNCTION:
+        case QZ_NODE_BLUEPRINT: return define_callable(err, interp, node, scope);
+        case QZ_NODE_SWITCH: return exec_switch(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_TRY: return exec_try(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_THROW: return exec_throw(err, interp, node, scope);
+        case QZ_NODE_RETURN: return exec_return(err, interp, node, scope, in_function);
+        case QZ_NODE_BREAK:
+            if (loop_depth == 0) return fail_at(err, node->pos, "'break' can only be used inside a loop");
+            qz_break_signal(err);
+            return;
+        case QZ_NODE_CONTINUE:
+            if (loop_depth == 0) return fail_at(err, node->pos, "'continue' can only be used inside a loop");
+            qz_continue_signal(err);
+            return;
+        case QZ_NODE_RUN: return exec_run(err, interp, node, scope);
+        case QZ_NODE_IMPORT_NAME:
+            return fail_at(err, node->pos,
+                           qz_format_cut(512,
+                                         "Native C runtime supports .qz file imports (e.g. import \"file.qz\" as "
+                                         "alias); Python module '%s' is not available in C mode",
+                                         node->name.c_str()));
+        case QZ_NODE_IMPORT_PATH: return exec_import(err, interp, node, scope);
+        case QZ_NODE_TRACK:
+        case QZ_NODE_UNTRACK:
+        case QZ_NODE_TRACK_FILE:
+        case QZ_NODE_UNTRACK_FILE:
+        case QZ_NODE_WATCH:
+        case QZ_NODE_UNWATCH: return qz_exec_tracking(err, interp, node, scope);
+        case QZ_NODE_WAIT: return exec_wait(err, interp, node, scope);
+        case QZ_NODE_FUZZY: return exec_fuzzy(interp, node);
+        case QZ_NODE_INSPECT: return exec_inspect(scope);
+        case QZ_NODE_TERMINAL:
+        case QZ_NODE_GUI_TERMINAL: qz_os_show_console(node->ival != 0); return;
+        default: return;
+    }
+}

@@ -1,0 +1,55 @@
+// Helpers shared by the interpreter's source files (and a few builtins).
+#pragma once
+
+#include <string>
+
+#include "interp/interpreter.hpp"
+
+// Names the interpreter compares against, interned once.
+struct qz_names_t {
+    qz_name prev, self, this_;
+};
+const qz_names_t& qz_names();
+
+// `unit` repeated `count` times (nothing for 0 or less).
+std::string qz_repeat_text(const std::string& unit, int count);
+
+// An index truncated toward zero, counted from the end when negative; false
+// when it falls outside 0..size-1.
+bool qz_normalize_index(double index, size_t size, size_t* out);
+
+struct qz_slice_spec {
+    bool has_start = false, has_stop = false, has_step = false;
+    long long start = 0, stop = 0, step = 1;  // step is never 0
+};
+// The selected bytes or items of a text or list (items shared).
+qz_value qz_slice_value(const qz_value& obj, const qz_slice_spec& spec);
+
+// The field an ATTR node names in an object's own scope (never self/this), or null.
+const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr);
+
+// The value of a text literal node.
+qz_value qz_node_text_value(qz_node* node);
+
+// One line of standard input of at most 4095 bytes, line feed kept; "" at the end.
+std::string qz_read_input_line();
+
+// Runs a blueprint's initialiser (its parents' first) in an object scope.
+void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_rec* bp, const qz_value* args,
+                           size_t argc, qz_scope* scope);
+
+// Assigns to a NAME, ATTR or INDEX target.
+void qz_assign_target(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
+                      const qz_pos& pos, bool local);
+
+// The assignment statements: ASSIGN, GLOBAL_ASSIGN, COMPOUND_ASSIGN.
+void qz_exec_assignment(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope);
+
+// The tracking and watcher statements: TRACK ... UNWATCH.
+void qz_exec_tracking(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope);
+
+// Whether a name is tracked.
+bool qz_is_tracked(qz_interpreter* interp, qz_name name);
+
+// Builds a runtime error at `pos` and returns err.
+qz_error& qz_runtime_error_at(qz_error& err, const qz_pos& pos, const std::string& message);

@@ -1,0 +1,117 @@
+// The interpreter record, the open-file registry, number arithmetic and `in`.
+#include "interp/interpreter.hpp"
+
+#include <cmath>
+#include <cstring>
+
+qz_interpreter* qz_interpreter_new(qz_scope_ref globals) {
+    auto* interp = new qz_interpreter;
+    interp->globals = std::move(globals);
+    return interp;
+}
+
+void qz_interpreter_free(qz_interpreter* interp) {
+    if (!interp) return;
+    qz_interpreter_close_all_files(interp);
+    for (qz_watcher* w : interp->watchers) delete w;
+    interp->watchers.clear();
+    delete interp;
+}
+
+void qz_interpreter_register_open_file(qz_interpreter* interp, const qz_value& file) {
+    if (interp && file.is(QZ_FILE)) interp->open_files.push_back(file);
+}
+
+void qz_interpreter_unregister_open_file(qz_interpreter* interp, const qz_value& file) {
+    if (!interp) return;
+    auto& files = interp->open_files;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it->same_record(file)) {
+            files.erase(it);
+            return;
+        }
+    }
+}
+
+void qz_interpreter_close_all_files(qz_interpreter* interp) {
+    if (!interp) return;
+    for (const qz_value& v : interp->open_files) {
+        if (!v.is(QZ_FILE)) continue;
+        qz_file_rec* f = v.file();
+        if (f->stream && !f->closed) {
+            std::fclose(f->stream);
+            f->stream = nullptr;
+            f->closed = true;
+        }
+    }
+    interp->open_files.clear();
+}
+
+namespace {
+
+double fail(qz_error* err, const char* message) {
+    if (err) qz_runtime_error(*err, message);
+    return 0;
+}
+
+// The remainder takes the sign of the right operand: -7 % 3 is 2, 7 % -3 is -2.
+double floored_mod(double left, double right) {
+    double r = std::fmod(left, right);
+    if (r == 0) return r;
+    if ((r < 0) != (right < 0)) return r + right;
+    return r;
+}
+
+}  // namespace
+
+double qz_interpreter_arith(int op, double left, double right, qz_error* err) {
+    switch (op) {
+        case QZ_OP_PLUS: return left + right;
+        case QZ_OP_MINUS: return left - right;
+        case QZ_OP_MUL: return left * right;
+        case QZ_OP_DIV:
+            if (right == 0) return fail(err, "Division by zero");
+            return left / right;
+        case QZ_OP_MOD:
+            if (right == 0) return fail(err, "Modulo by zero");
+            return floored_mod(left, right);
+        case QZ_OP_POW: {
+            if (left == 0 && right < 0) return fail(err, "Cannot raise zero to a negative power");
+            if (left < 0 && right != std::floor(right))
+                return fail(err, "Cannot take a fractional power of a negative number");
+            double r = std::pow(left, right);
+            if (!std::isfinite(r)) return fail(err, "That number is too big");
+            return r;
+        }
+        default: return fail(err, "Operation not supported");
+    }
+}
+
+bool qz_in_container(const qz_value& needle, const qz_value& container, bool* result, qz_error& err) {
+    switch (container.kind()) {
+        case QZ_TEXT:
+            if (!needle.is_text()) {
+                qz_runtime_error(err, "'in' on text expects text on the left");
+                return false;
+            }
+            *result = container.text().find(needle.text()) != std::string::npos;
+            return true;
+        case QZ_LIST: {
+            size_t n = qz_list_size(container);
+            *result = false;
+            for (size_t i = 0; i < n; ++i) {
+                if (qz_values_equal(qz_list_get(container, i), needle)) {
+                    *result = true;
+                    break;
+                }
+            }
+            return true;
+        }
+        case QZ_DICT:
+            *result = qz_dict_has(container, needle);
+            return true;
+        default:
+            qz_runtime_error(err, "'in' expects text, a list, or a dictionary");
+            return false;
+    }
+}

@@ -1,0 +1,146 @@
+// The compile and execute steps, running text and files, and printing errors
+// that reach the top.
+#include "run/runner.hpp"
+
+#include "builtins/registry.hpp"
+#include "core/render.hpp"
+#include "core/text.hpp"
+#include "front/parser.hpp"
+#include "platform/os.hpp"
+#include "platform/paths.hpp"
+#include "run/outside.hpp"
+#include "runtime/state.hpp"
+#include "runtime/terminal.hpp"
+
+namespace {
+
+qz_interpreter* g_runner_interp = nullptr;
+
+}  // namespace
+
+qz_interpreter* qz_runner_get_interpreter() {
+    if (!g_runner_interp) {
+        g_runner_interp = qz_interpreter_new(qz_create_globals());
+        qz_state_global().current_interp = g_runner_interp;
+    }
+    return g_runner_interp;
+}
+
+bool qz_runner_has_interpreter() { return g_runner_interp != nullptr; }
+
+void qz_runner_reset_interpreter() {
+    if (!g_runner_interp) return;
+    qz_state& state = qz_state_global();
+    if (state.current_interp == g_runner_interp) state.current_interp = nullptr;
+    qz_interpreter_free(g_runner_interp);
+    g_runner_interp = nullptr;
+}
+
+bool qz_compile_ast(const std::string& file, const std::string& source, qz_node_list* out, qz_error& err) {
+    out->clear();
+    err = qz_compile_source(file.empty() ? "<stdin>" : file, source, *out);
+    return err.ok();
+}
+
+void qz_print_error(const qz_error& err) {
+    if (err.ok()) return;
+    bool colour = qz_colors_enabled(stderr);
+    qz_write_terminal(colour ? qz_error_as_colored_string(err) : qz_error_as_string(err), true);
+}
+
+namespace {
+
+// Stray break/continue become an error; an uncaught throw is re-titled and no
+// longer carries the thrown value.
+void normalise_outcome(qz_error& err) {
+    if (err.kind == QZ_SIG_BREAK || err.kind == QZ_SIG_CONTINUE) {
+        qz_runtime_error(err, "Loop control used outside a loop");
+    } else if (err.kind == QZ_SIG_THROW) {
+        qz_pos pos = err.pos;
+        std::string message = err.has_value ? qz_value_display(err.value) : "Error";
+        qz_error_make(err, QZ_SIG_THROW, &pos, "Uncaught Error", message);
+    }
+}
+
+}  // namespace
+
+void qz_execute_ast(qz_error& err, qz_interpreter* interp, const qz_node_list& nodes, qz_scope* scope, bool quiet,
+                    bool print) {
+    qz_error_ok(err);
+    if (!interp) interp = qz_runner_get_interpreter();
+    qz_scope_ref own_scope;
+    if (!scope) {
+        own_scope = qz_scope_new(interp->globals);
+        scope = own_scope.get();
+    }
+    // A detached scope handed in sees the builtins; the global scope itself
+    // never becomes its own parent.
+    if (!scope->parent && interp->globals && scope != interp->globals.get()) scope->parent = interp->globals;
+    qz_state& state = qz_state_global();
+    qz_interpreter* saved = state.current_interp;
+    state.current_interp = interp;
+    qz_interpreter_exec_stmts(err, interp, nodes, scope, false, 0);
+    state.current_interp = saved;
+    normalise_outcome(err);
+    if (err.failed() && !quiet && print) qz_print_error(err);
+}
+
+void qz_run_source_with(qz_error& err, qz_interpreter* interp, const std::string& file, const std::string& source,
+                        qz_scope* scope, bool quiet, bool print) {
+    qz_node_list nodes;
+    if (!qz_compile_ast(file, source, &nodes, err)) {
+        if (!quiet && print) qz_print_error(err);
+        return;
+    }
+    qz_execute_ast(err, interp, nodes, scope, quiet, print);
+}
+
+void qz_run_file_with(qz_error& err, qz_interpreter* interp, const std::string& path, qz_scope* scope, bool quiet) {
+    qz_error_ok(err);
+    if (!interp) interp = qz_runner_get_interpreter();
+    if (qz_run_outside_file(err, interp, path)) {
+        if (err.ok())
+            qz_interpreter_record_file_event(interp, path, "run");
+        else if (!quiet)
+            qz_print_error(err);
+        return;
+    }
+    std::string source;
+    std::string error_text;
+    if (!qz_os_read_file(path, &source, &error_text)) {
+        qz_runtime_error(err, qz_format_cut(512, "Could not open file '%s'", path.c_str()));
+        if (!quiet) qz_print_error(err);
+        return;
+    }
+    qz_interpreter_record_file_event(interp, path, "read");
+    qz_run_source_with(err, interp, path, source, scope, quiet, !quiet);
+}
+
+int quaze_run(const std::string& path, const std::string* source, qz_scope* scope, bool quiet) {
+    qz_interpreter* interp = qz_runner_get_interpreter();
+    qz_error err;
+    if (source)
+        qz_run_source_with(err, interp, path, *source, scope, quiet, !quiet);
+    else
+        qz_run_file_with(err, interp, path, scope, quiet);
+    return err.kind == QZ_OK || err.kind == QZ_SIG_RETURN ? 0 : 1;
+}
+
+bool qz_is_incomplete_syntax_msg(const std::string& message) {
+    static const char* const MARKERS[] = {
+        "got end of file",   "Expected 'end'", "Expected 'catch'", "Expected 'finally'",     "Expected 'then'",
+        "Expected 'do'",     "Expected 'times'", "Unclosed string", "Unclosed block comment",
+    };
+    for (const char* marker : MARKERS)
+        if (message.find(marker) != std::string::npos) return true;
+    return false;
+}
+
+std::string qz_resolve_rel_path(const std::string& path, const qz_pos& pos) {
+    if (qz_path_is_absolute(path)) return path;
+    const std::string& file = pos.file();
+    if (file.empty() || file == "<stdin>" || file == "<repl>" || file == "<interp>") return path;
+    size_t sep = file.find_last_of("/\\");
+    if (sep == std::string::npos) return path;
+    return file.substr(0, sep + 1) + path;
+}
