@@ -1,0 +1,44 @@
+#include "builtins/args.hpp"
+
+#include "interp/interpreter.hpp"
+
+bool qz_is_c_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string qz_dup_case(std::string_view text, bool upper) {
+    std::string out(text);
+    for (char& c : out) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string qz_cut_message(std::string message, size_t capacity) {
+    if (capacity > 0 && message.size() >= capacity) message.resize(capacity - 1);
+    return message;
+}
+
+bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, const char* message) {
+    double n = 0;
+    if (!qz_arg_number(args, i, &n, err, message)) return false;
+    *out = qz_to_int32(n);
+    return true;
+}
+
+bool qz_args_all_numbers(const qz_value* args, size_t first, size_t argc, qz_error& err, const char* message) {
+    for (size_t i = first; i < argc; ++i)
+        if (!qz_arg_number(args, i, nullptr, err, message)) return false;
+    return true;
+}
+
+qz_pending_change qz_begin_change(qz_interpreter* interp, const qz_value& container) {
+    bool observed = interp && interp->has_watchers();
+    return {interp, container, observed ? qz_value_copy(container) : qz_value(), observed};
+}
+
+void qz_finish_change(const qz_pending_change& change) {
+    if (!change.interp) return;
+    qz_interpreter_notify_mutation(change.interp, change.container, change.has_before ? &change.before : nullptr);
+}

@@ -1,0 +1,40 @@
+// Argument checks and small services shared by the builtin groups, beside the
+// basic checks of registry.hpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "builtins/registry.hpp"
+
+// Whether the byte is white space in the C locale (blank, \t, \n, \v, \f, \r).
+bool qz_is_c_space(unsigned char c);
+
+// A copy of `text` with every ASCII letter upper-cased (upper) or lower-cased.
+std::string qz_dup_case(std::string_view text, bool upper);
+
+// `message` cut to what a buffer of `capacity` bytes holds with its terminator.
+std::string qz_cut_message(std::string message, size_t capacity);
+
+// Argument i as a number truncated toward zero into 32 bits; false (err filled
+// with `message`) when it is not a number.
+bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, const char* message);
+
+// True when every argument in [first, argc) is a number; otherwise fails with `message`.
+bool qz_args_all_numbers(const qz_value* args, size_t first, size_t argc, qz_error& err, const char* message);
+
+// An in-place change of a list or dictionary, reported to the interpreter once
+// it is done. The earlier state is copied only when a watcher could see it.
+struct qz_pending_change {
+    qz_interpreter* interp;
+    qz_value container;
+    qz_value before;  // deep copy of the earlier state, or none
+    bool has_before;
+};
+
+// Call before changing the container.
+qz_pending_change qz_begin_change(qz_interpreter* interp, const qz_value& container);
+// Call after the change: hands the container and its earlier state to the interpreter.
+void qz_finish_change(const qz_pending_change& change);
