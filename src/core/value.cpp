@@ -384,13 +384,18 @@ public:
         while (!work_.empty()) {
             auto [x, y] = work_.back();
             work_.pop_back();
-            if (!seen_.insert(x->heap(), y->heap())) continue;
+            if (may_recur(*x, *y) && !seen_.insert(x->heap(), y->heap())) continue;
             if (!(x->is_list() ? compare_lists(*x, *y) : compare_dicts(*x, *y))) return false;
         }
         return true;
     }
 
 private:
+    // A record with a single reference is reached through at most one edge, so a
+    // pair holding one is met only once and needs no entry in `seen_`; cycles and
+    // shared records always have a count above one.
+    static bool may_recur(const qz_value& x, const qz_value& y) { return x.heap()->refs > 1 && y.heap()->refs > 1; }
+
     bool compare_items(const qz_value& a, const qz_value& b) {
         shallow s = compare_shallow(a, b);
         if (s == shallow::walk) work_.emplace_back(&a, &b);
@@ -468,12 +473,14 @@ class copier {
 public:
     qz_value copy_of(const qz_value& v) {
         if (!v.is_list() && !v.is_dict()) return v;  // texts are immutable; other kinds keep identity
-        if (qz_heap* done = memo_.find(v.heap())) {
+        // A record with a single reference is met only once (see equality_walk).
+        bool shared = v.heap()->refs > 1;
+        if (qz_heap* done = shared ? memo_.find(v.heap()) : nullptr) {
             ++done->refs;
             return qz_value::adopt(done);
         }
         qz_value copy = v.is_list() ? qz_make_list(v.list()->items.size()) : qz_make_dict(v.dict()->entries.size());
-        memo_.put(v.heap(), copy.heap());
+        if (shared) memo_.put(v.heap(), copy.heap());
         pending_.emplace_back(v.heap(), copy.heap());
         return copy;
     }
