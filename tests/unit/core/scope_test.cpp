@@ -1,0 +1,174 @@
+// Scopes: lookup along the chain, the assignment walk, history, freeing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/scope.hpp"
+#include "front/ast.hpp"
+
+namespace {
+
+qz_name nm(const char* text) { return qz_intern(text); }
+qz_value num(double n) { return qz_make_number(n); }
+
+double value_of(qz_scope* scope, const char* name) {
+    const qz_value* v = qz_scope_resolve(scope, nm(name));
+    return v ? v->num() : -1;
+}
+
+bool owns(const qz_scope_ref& scope, const char* name) { return qz_scope_find_own(scope.get(), nm(name)) != nullptr; }
+
+}  // namespace
+
+TEST(Scope, BindingTwiceKeepsOneEntry) {
+    qz_scope_ref s = qz_scope_new(nullptr);
+    qz_value first = qz_make_list();
+    qz_scope_set_any(s.get(), nm("x"), first, false);
+    EXPECT_EQ(first.heap()->refs, 2u);
+    qz_scope_set_any(s.get(), nm("x"), num(2), false);
+    EXPECT_EQ(s->entries.size(), 1u);
+    EXPECT_EQ(first.heap()->refs, 1u);  // the replaced value was released
+    EXPECT_EQ(value_of(s.get(), "x"), 2);
+}
+
+TEST(Scope, AssignmentWalk) {
+    struct Case {
+        const char* what;
+        bool outer_function, middle_function, local;
+        const char* bound_in;  // "outer", "middle" or "inner"
+        bool outer_changed;
+    };
+    // x lives in `outer`; the assignment is made in `inner` (inner -> middle -> outer).
+    std::vector<Case> cases = {
+        {"plain scopes reach the owner", false, false, false, "outer", true},
+        {"a function scope on the way stops the walk", false, true, false, "middle", false},
+        {"a function scope owning the name binds it", true, false, false, "outer", true},
+        {"a local binding stays where it is made", false, false, true, "inner", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qz_scope_ref outer = qz_scope_new(nullptr);
+        qz_scope_ref middle = qz_scope_new(outer);
+        qz_scope_ref inner = qz_scope_new(middle);
+        qz_scope_set_any(outer.get(), nm("x"), num(1), false);
+        outer->is_function = c.outer_function;
+        middle->is_function = c.middle_function;
+        qz_scope_set_any(inner.get(), nm("x"), num(2), c.local);
+        EXPECT_EQ(value_of(outer.get(), "x"), c.outer_changed ? 2 : 1);
+        EXPECT_EQ(owns(middle, "x"), std::string(c.bound_in) == "middle");
+        EXPECT_EQ(owns(inner, "x"), std::string(c.bound_in) == "inner");
+        EXPECT_EQ(value_of(inner.get(), "x"), 2);
+        if (std::string(c.bound_in) != "outer") {
+            qz_scope* where = std::string(c.bound_in) == "middle" ? middle.get() : inner.get();
+            EXPECT_TRUE(qz_scope_find_own(where, nm("x"))->local);
+        }
+    }
+}
+
+TEST(Scope, NewNamesAndLocalMarks) {
+    qz_scope_ref global = qz_scope_new(nullptr);
+    qz_scope_ref block = qz_scope_new(global);
+    qz_scope_set_any(block.get(), nm("fresh"), num(1), false);
+    EXPECT_TRUE(owns(block, "fresh"));
+    EXPECT_FALSE(owns(global, "fresh"));
+    EXPECT_FALSE(qz_scope_find_own(block.get(), nm("fresh"))->local);
+
+    qz_scope_ref call = qz_scope_new(global);
+    call->is_function = true;
+    qz_scope_set_any(call.get(), nm("y"), num(1), false);
+    EXPECT_TRUE(qz_scope_find_own(call.get(), nm("y"))->local);
+    // Once set, the mark stays.
+    qz_scope_ensure_entry(block.get(), nm("fresh"), true);
+    qz_scope_ensure_entry(block.get(), nm("fresh"), false);
+    EXPECT_TRUE(qz_scope_find_own(block.get(), nm("fresh"))->local);
+}
+
+TEST(Scope, LookupAlongTheChain) {
+    qz_scope_ref root = qz_scope_new(nullptr);
+    qz_scope_ref child = qz_scope_new(root);
+    qz_scope_ref other = qz_scope_new(root);
+    qz_scope_set_any(root.get(), nm("r"), num(1), false);
+    qz_scope_set_any(other.get(), nm("o"), num(2), false);
+    EXPECT_EQ(qz_scope_owner(child.get(), nm("r")), root.get());
+    EXPECT_TRUE(qz_scope_contains(child.get(), nm("r")));
+    EXPECT_FALSE(qz_scope_contains(child.get(), nm("o")));
+    EXPECT_EQ(qz_scope_resolve(child.get(), nm("o")), nullptr);
+    ASSERT_NE(qz_scope_resolve_any(child.get(), other.get(), nm("o")), nullptr);
+    EXPECT_EQ(qz_scope_resolve_any(child.get(), other.get(), nm("o"))->num(), 2);
+    EXPECT_EQ(qz_scope_root(child.get()), root.get());
+    EXPECT_EQ(qz_scope_resolve(child.get(), nullptr), nullptr);
+    // An entry without a value is still found.
+    qz_scope_ensure_entry(child.get(), nm("empty"), false);
+    ASSERT_NE(qz_scope_resolve(child.get(), nm("empty")), nullptr);
+    EXPECT_TRUE(qz_scope_resolve(child.get(), nm("empty"))->is_none());
+}
+
+// Big scopes are hashed; lookups and binding order must not change.
+TEST(Scope, BigScopesKeepOrderAndFindEveryName) {
+    qz_scope_ref s = qz_scope_new(nullptr);
+    const int count = 600;
+    for (int i = 0; i < count; ++i) qz_scope_set_any(s.get(), nm(("name" + std::to_string(i)).c_str()), num(i), false);
+    ASSERT_EQ(s->entries.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::string name = "name" + std::to_string(i);
+        EXPECT_EQ(qz_name_text(s->entries[static_cast<size_t>(i)].name), name);
+        ASSERT_EQ(value_of(s.get(), name.c_str()), i);
+    }
+    EXPECT_EQ(qz_scope_find_own(s.get(), nm("missing")), nullptr);
+    qz_scope_set_any(s.get(), nm("name5"), num(-5), false);
+    EXPECT_EQ(s->entries.size(), static_cast<size_t>(count));
+    EXPECT_EQ(value_of(s.get(), "name5"), -5);
+}
+
+TEST(Scope, HistoryKeepsTheLastTen) {
+    qz_scope_ref s = qz_scope_new(nullptr);
+    qz_scope_set_any(s.get(), nm("x"), num(0), false);
+    for (int i = 1; i <= 11; ++i) qz_scope_push_history(s.get(), nm("x"), num(i));
+    const auto& history = qz_scope_find_own(s.get(), nm("x"))->history;
+    ASSERT_EQ(history.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(history[static_cast<size_t>(i)].num(), i + 2);
+    EXPECT_EQ(qz_scope_get_last_history(s.get(), nm("x"))->num(), 11);
+}
+
+TEST(Scope, HistoryBelongsToTheNearestEntry) {
+    qz_scope_ref outer = qz_scope_new(nullptr);
+    qz_scope_ref inner = qz_scope_new(outer);
+    qz_scope_set_any(outer.get(), nm("x"), num(1), false);
+    qz_scope_push_history(outer.get(), nm("x"), num(0));
+    qz_scope_push_history(inner.get(), nm("x"), num(99));  // inner has no entry: no effect
+    EXPECT_TRUE(qz_scope_find_own(inner.get(), nm("x")) == nullptr);
+    EXPECT_EQ(qz_scope_get_last_history(inner.get(), nm("x"))->num(), 0);
+
+    qz_scope_set_any(inner.get(), nm("x"), num(2), true);  // a nearer entry without history
+    EXPECT_EQ(qz_scope_get_last_history(inner.get(), nm("x")), nullptr);
+    EXPECT_EQ(qz_scope_get_last_history(inner.get(), nm("unknown")), nullptr);
+}
+
+TEST(Scope, ReleasingACallScopeReleasesWhatItHolds) {
+    qz_value held = qz_make_list();
+    qz_scope_ref closure = qz_scope_new(nullptr);
+    {
+        qz_scope_ref call = qz_scope_new(closure);
+        EXPECT_EQ(closure->refs, 2u);
+        qz_scope_set_any(call.get(), nm("v"), held, true);
+        qz_scope_push_history(call.get(), nm("v"), held);
+        EXPECT_EQ(held.heap()->refs, 3u);
+    }
+    EXPECT_EQ(held.heap()->refs, 1u);
+    EXPECT_EQ(closure->refs, 1u);
+}
+
+// Closures that capture their call scopes form long parent chains; freeing one
+// must not recurse once per scope.
+TEST(Scope, LongChainsOfCapturedScopes) {
+    qz_scope_ref scope = qz_scope_new(nullptr);
+    for (int i = 0; i < 200000; ++i) {
+        qz_scope_ref call = qz_scope_new(scope);
+        call->is_function = true;
+        // The call's value is a function whose closure is the previous scope.
+        qz_scope_set_any(call.get(), nm("f"), qz_make_function("f", nullptr, scope), true);
+        scope = std::move(call);
+    }
+    scope.reset();
+    SUCCEED();
+}
