@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <stdlib.h>
 
 #include "core/render.hpp"
 #include "core/scope.hpp"
@@ -179,10 +180,16 @@ TEST(Render, HighlightPieces) {
     qz_dict_clear(dcyc);
 }
 
-// Under the test runner standard output is not a terminal.
 TEST(Render, HighlightWithoutColourIsTheDisplayForm) {
+    const char* old = getenv("NO_COLOR");
+    std::string saved = old ? old : "";
+    setenv("NO_COLOR", "1", 1);
     EXPECT_EQ(qz_highlight_value(txt("hi"), true), "hi");
     EXPECT_EQ(qz_highlight_value(list_of({txt("a")}), true), "[\"a\"]");
+    if (old)
+        setenv("NO_COLOR", saved.c_str(), 1);
+    else
+        unsetenv("NO_COLOR");
 }
 
 TEST(Render, DeepNestingIsCutAtTheLimit) {
