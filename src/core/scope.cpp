@@ -143,8 +143,10 @@ void qz_scope_set_any(qz_scope* scope, qz_name name, qz_value value, bool local)
 }
 
 void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value) {
-    qz_scope_entry* e = qz_scope_find_own(scope, name);
-    if (!e) return;
+    if (qz_scope_entry* e = qz_scope_find_own(scope, name)) qz_entry_push_history(e, std::move(value));
+}
+
+void qz_entry_push_history(qz_scope_entry* e, qz_value value) {
     auto& history = e->history;
     if (history.size() >= static_cast<size_t>(QZ_HISTORY_LIMIT)) history.erase(history.begin());
     history.push_back(std::move(value));

@@ -57,6 +57,9 @@ void qz_scope_set_any(qz_scope* scope, qz_name name, qz_value value, bool local)
 // dropping the oldest beyond ten.
 void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value);
 
+// The same for an entry already at hand.
+void qz_entry_push_history(qz_scope_entry* entry, qz_value value);
+
 // The newest history value of the nearest entry of that name; null when that
 // entry has no history (outer scopes are not consulted) or no entry exists.
 const qz_value* qz_scope_get_last_history(qz_scope* scope, qz_name name);

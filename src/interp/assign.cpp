@@ -29,6 +29,28 @@ void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
 
 }  // namespace
 
+qz_value qz_history_snapshot(const qz_value& old) {
+    // A list or dictionary that only its variable holds, with no containers
+    // inside, can never change again once replaced: it can go into the history
+    // as it is, without a copy.
+    if ((old.is_list() || old.is_dict()) && old.heap()->refs == 1) {
+        bool flat = true;
+        if (old.is_list()) {
+            for (size_t i = 0, n = qz_list_size(old); flat && i < n; ++i) {
+                const qz_value& item = qz_list_get(old, i);
+                flat = !item.is_list() && !item.is_dict();
+            }
+        } else {
+            for (size_t i = 0, n = qz_dict_size(old); flat && i < n; ++i) {
+                const qz_value& item = qz_dict_entry_at(old, i).value;
+                flat = !item.is_list() && !item.is_dict();
+            }
+        }
+        if (flat) return old;
+    }
+    return qz_value_copy(old);
+}
+
 void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
                                 const qz_value& value, const qz_pos& pos, bool local) {
     if (!scope || !name) {
@@ -46,6 +68,17 @@ void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope*
         }
         flag = true;
     }
+    if (qz_scope_entry* own = qz_scope_find_own(target, name)) {
+        // The target already holds the name: it is where the value, the old value
+        // and the history all live, so no scope walk is needed.
+        qz_value before = qz_history_snapshot(own->value);
+        own->value = value;
+        if (flag) own->local = true;
+        if (qz_is_tracked(interp, name)) track_change(interp, name, qz_value_repr(before), value, &pos);
+        qz_entry_push_history(own, std::move(before));
+        if (interp->has_watchers()) qz_run_watchers(interp, name, target, flag);
+        return;
+    }
     const qz_value* old = nullptr;
     if (flag) {
         if (qz_scope_entry* e = qz_scope_find_own(target, name)) old = &e->value;
@@ -55,7 +88,7 @@ void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope*
     qz_scope* history_owner = qz_scope_owner(target, name);
 
     if (old) {
-        qz_value before = qz_value_copy(*old);
+        qz_value before = qz_history_snapshot(*old);
         qz_scope_set_any(target, name, value, flag);
         if (!history_owner) history_owner = qz_scope_owner(target, name);
         if (qz_is_tracked(interp, name)) track_change(interp, name, qz_value_repr(before), value, &pos);
@@ -77,7 +110,11 @@ void assign_attr(qz_error& err, qz_interpreter* interp, qz_node* target, const q
     qz_value obj = qz_interpreter_eval_expr(interp, target->a.get(), scope, err);
     if (err.failed()) return;
     if (!obj.is(QZ_OBJECT)) return fail_at(err, pos, "Can only assign properties on blueprint objects");
-    qz_scope_set_any(obj.object()->scope.get(), target->sym, value, local);
+    // A field always lands in the object's own scope: climbing to an outer
+    // variable (or a builtin) of the same name would change that instead.
+    qz_scope* fields = obj.object()->scope.get();
+    if (qz_scope_entry* field = qz_scope_ensure_entry(fields, target->sym, local || fields->is_function))
+        field->value = value;
     if (interp->has_watchers()) qz_interpreter_notify_mutation(interp, obj, nullptr);
 }
 
