@@ -64,10 +64,15 @@ bool qz_os_find_executable(const std::string& name, std::string* path);
 // Runs a program with inherited standard streams and waits; false when it
 // could not be started. argv[0] is the program path.
 bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code);
-// Runs a program with its stdout and stderr piped back; each chunk read is handed to on_output.
+// Runs a program with its stdout and stderr piped back and no standard input;
+// each chunk read is handed to on_output, then the child is waited for (exit
+// code 1 when it cannot be read). False when it could not be started, with
+// *pipe_failed (when given) telling whether the pipe itself failed.
 bool qz_os_run_process_piped(const std::vector<std::string>& argv,
-                             const std::function<void(const char*, size_t)>& on_output, int* exit_code);
-// Opens a document or folder with its associated program without waiting.
+                             const std::function<void(const char*, size_t)>& on_output, int* exit_code,
+                             bool* pipe_failed = nullptr);
+// Opens a document or folder with its associated program without waiting for
+// it; the path is handed over as data, never re-read by a command interpreter.
 bool qz_os_open_document(const std::string& path);
 // A unique path in the temporary folder, prefix "qzs", ending in `extension`; the file does not exist.
 bool qz_os_temp_path(const std::string& extension, std::string* path);

@@ -200,10 +200,15 @@ bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code) {
 }
 
 bool qz_os_run_process_piped(const std::vector<std::string>& argv,
-                             const std::function<void(const char*, size_t)>& on_output, int* exit_code) {
+                             const std::function<void(const char*, size_t)>& on_output, int* exit_code,
+                             bool* pipe_failed) {
+    if (pipe_failed) *pipe_failed = false;
     if (argv.empty()) return false;
     int fds[2];
-    if (::pipe(fds) != 0) return false;
+    if (::pipe(fds) != 0) {
+        if (pipe_failed) *pipe_failed = true;
+        return false;
+    }
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -228,7 +233,8 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
         on_output(block, static_cast<size_t>(n));
     }
     ::close(fds[0]);
-    return wait_child(pid, exit_code);
+    if (!wait_child(pid, exit_code)) *exit_code = 1;
+    return true;
 }
 
 bool qz_os_open_document(const std::string& path) {
@@ -236,17 +242,48 @@ bool qz_os_open_document(const std::string& path) {
     if (!qz_os_find_executable("xdg-open", &opener)) return false;
     std::vector<std::string> argv = {opener, path};
     auto ptrs = argv_pointers(argv);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid;
-    int rc = posix_spawn(&pid, opener.c_str(), &actions, nullptr, ptrs.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    // The opener hands the document over and exits; reap it so no zombie stays.
-    int status;
-    ::waitpid(pid, &status, WNOHANG);
-    return true;
+    // Reports an exec failure of the opener back to us; closed by a successful exec.
+    int report[2];
+    if (::pipe(report) != 0) return false;
+    ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t middle = ::fork();
+    if (middle < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (middle == 0) {
+        // The middle process exits at once, so the opener is adopted by init:
+        // nobody here waits for it and no zombie stays behind. Only
+        // async-signal-safe calls are made between fork and exec.
+        ::close(report[0]);
+        pid_t opener_pid = ::fork();
+        if (opener_pid == 0) {
+            int null_fd = ::open("/dev/null", O_RDONLY);
+            if (null_fd > 0) {
+                ::dup2(null_fd, 0);
+                ::close(null_fd);
+            }
+            ::execve(ptrs[0], ptrs.data(), environ);
+            int failure = errno;
+            ssize_t ignored = ::write(report[1], &failure, sizeof failure);
+            (void)ignored;
+            ::_exit(127);
+        }
+        ::_exit(opener_pid < 0 ? 1 : 0);
+    }
+    ::close(report[1]);
+    int middle_code = 1;
+    bool started = wait_child(middle, &middle_code) && middle_code == 0;
+    int failure = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return started && n == 0;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -280,14 +281,19 @@ bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code) {
 }
 
 bool qz_os_run_process_piped(const std::vector<std::string>& argv,
-                             const std::function<void(const char*, size_t)>& on_output, int* exit_code) {
+                             const std::function<void(const char*, size_t)>& on_output, int* exit_code,
+                             bool* pipe_failed) {
+    if (pipe_failed) *pipe_failed = false;
     if (argv.empty()) return false;
     SECURITY_ATTRIBUTES sa;
     sa.nLength = sizeof sa;
     sa.bInheritHandle = TRUE;
     sa.lpSecurityDescriptor = nullptr;
     HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &sa, 0)) return false;
+    if (!CreatePipe(&read_end, &write_end, &sa, 0)) {
+        if (pipe_failed) *pipe_failed = true;
+        return false;
+    }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     std::wstring app = widen(argv[0]);
     std::wstring cmd = command_line(argv);
@@ -319,9 +325,21 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
 }
 
 bool qz_os_open_document(const std::string& path) {
+    // Some associations are reached through COM; the shell asks callers to initialise it.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    std::wstring file = widen(path);
+    SHELLEXECUTEINFOW info;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
+    // No asynchronous hand-over: the program may exit right after this call.
+    info.fMask = SEE_MASK_NOASYNC;
     // The shell's open verb takes the path as data: no command interpreter reads it.
-    HINSTANCE r = ShellExecuteW(nullptr, L"open", widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(r) > 32;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    bool opened = ShellExecuteExW(&info) != FALSE;
+    if (SUCCEEDED(com)) CoUninitialize();
+    return opened;
 }
 
 bool qz_os_temp_path(const std::string& extension, std::string* path) {
