@@ -33,7 +33,8 @@ struct qz_scope {
 
 qz_scope_ref qz_scope_new(qz_scope_ref parent);
 
-// The scope's own entry for the name, or null.
+// The scope's own entry for the name, or null. Entry pointers (and the value
+// pointers below) stay valid until an entry is added to that scope.
 qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name);
 // The scope's own entry for the name, created (with the local mark when `local`) if missing.
 qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local);

@@ -275,6 +275,7 @@ const qz_dict_entry& qz_dict_entry_at(const qz_value& dict, size_t index);
 // An unusable key fails with QZ_DICT_KEY_MESSAGE (when err is given) and returns false.
 bool qz_dict_set(const qz_value& dict, const qz_value& key, qz_value value, qz_error* err);
 // The stored value, or null when absent (found=false) or unusable (err filled when given).
+// The pointer stays valid until the dictionary is next changed.
 const qz_value* qz_dict_get(const qz_value& dict, const qz_value& key, qz_error* err);
 // False for absent keys and for keys of unusable kinds (no error).
 bool qz_dict_has(const qz_value& dict, const qz_value& key);
