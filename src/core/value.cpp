@@ -1,5 +1,6 @@
 #include "core/value.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -165,12 +166,14 @@ qz_value qz_list_pop_at(const qz_value& list, size_t index) {
 
 void qz_list_clear(const qz_value& list) {
     if (!list.is_list()) return;
-    // Items are released after the list is empty, so anything their release
-    // triggers sees a consistent list.
+    // `list` may be one of its own items: after the swap it would dangle, so the
+    // record is held (and reached) through `keep` while the items go.
+    qz_value keep = list;
+    qz_list_rec* rec = keep.list();
     std::vector<qz_value> old;
-    old.swap(list.list()->items);
+    old.swap(rec->items);
     old.clear();
-    list.list()->items.swap(old);
+    rec->items.swap(old);  // keeps the storage for refilling
 }
 
 void qz_list_reserve(const qz_value& list, size_t capacity) {
@@ -306,7 +309,8 @@ bool qz_dict_has(const qz_value& dict, const qz_value& key) {
 
 void qz_dict_clear(const qz_value& dict) {
     if (!dict.is_dict()) return;
-    qz_dict_rec* d = dict.dict();
+    qz_value keep = dict;  // as in qz_list_clear
+    qz_dict_rec* d = keep.dict();
     std::vector<qz_dict_entry> old;
     old.swap(d->entries);
     d->index.clear();
@@ -328,6 +332,13 @@ struct ptr_pair_hash {
 // A set of pointer pairs that stays in a small inline array until it grows.
 class pair_set {
 public:
+    bool contains(const void* a, const void* b) const {
+        std::pair<const void*, const void*> p(a, b);
+        if (big_.empty()) return std::find(small_.begin(), small_.begin() + static_cast<ptrdiff_t>(count_), p) !=
+                                 small_.begin() + static_cast<ptrdiff_t>(count_);
+        return big_.count(p) != 0;
+    }
+
     // False when the pair was there already.
     bool insert(const void* a, const void* b) {
         std::pair<const void*, const void*> p(a, b);
@@ -380,21 +391,29 @@ shallow compare_shallow(const qz_value& a, const qz_value& b) {
 class equality_walk {
 public:
     bool run(const qz_value& a, const qz_value& b) {
-        work_.emplace_back(&a, &b);
+        // The top pair is always recorded: the caller's reference may be borrowed
+        // from inside the very container it names, so its count proves nothing.
+        seen_.insert(a.heap(), b.heap());
+        if (!compare_contents(a, b)) return false;
         while (!work_.empty()) {
             auto [x, y] = work_.back();
             work_.pop_back();
-            if (may_recur(*x, *y) && !seen_.insert(x->heap(), y->heap())) continue;
-            if (!(x->is_list() ? compare_lists(*x, *y) : compare_dicts(*x, *y))) return false;
+            if (may_recur(*x, *y) ? !seen_.insert(x->heap(), y->heap()) : seen_.contains(x->heap(), y->heap()))
+                continue;
+            if (!compare_contents(*x, *y)) return false;
         }
         return true;
     }
 
 private:
-    // A record with a single reference is reached through at most one edge, so a
-    // pair holding one is met only once and needs no entry in `seen_`; cycles and
-    // shared records always have a count above one.
+    // A record with a single reference is reached through one edge only, so a pair
+    // holding one is met once and need not be recorded; cycles and shared records
+    // always have a count above one.
     static bool may_recur(const qz_value& x, const qz_value& y) { return x.heap()->refs > 1 && y.heap()->refs > 1; }
+
+    bool compare_contents(const qz_value& a, const qz_value& b) {
+        return a.is_list() ? compare_lists(a, b) : compare_dicts(a, b);
+    }
 
     bool compare_items(const qz_value& a, const qz_value& b) {
         shallow s = compare_shallow(a, b);
@@ -471,11 +490,12 @@ private:
 // onto its own copy) and filled when its turn comes.
 class copier {
 public:
-    qz_value copy_of(const qz_value& v) {
+    // `top`: the caller's value, whose reference may be borrowed (see equality_walk).
+    qz_value copy_of(const qz_value& v, bool top = false) {
         if (!v.is_list() && !v.is_dict()) return v;  // texts are immutable; other kinds keep identity
         // A record with a single reference is met only once (see equality_walk).
-        bool shared = v.heap()->refs > 1;
-        if (qz_heap* done = shared ? memo_.find(v.heap()) : nullptr) {
+        bool shared = top || v.heap()->refs > 1;
+        if (qz_heap* done = memo_.find(v.heap())) {
             ++done->refs;
             return qz_value::adopt(done);
         }
@@ -516,7 +536,7 @@ private:
 qz_value qz_value_copy(const qz_value& v) {
     if (!v.is_list() && !v.is_dict()) return v;
     copier c;
-    qz_value result = c.copy_of(v);
+    qz_value result = c.copy_of(v, true);
     c.fill_pending();
     return result;
 }

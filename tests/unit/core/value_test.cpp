@@ -278,6 +278,25 @@ TEST(Value, CopyOfSelfContainingContainers) {
     qz_dict_clear(dcopy);
 }
 
+// A self-containing list whose only reference is its own item, reached through a
+// borrowed reference: equality and copy must still see the cycle.
+TEST(Value, CyclesReachedThroughABorrowedItem) {
+    auto orphan_cycle = [] {
+        qz_value l = list_of({num(1)});
+        qz_list_push(l, l);
+        return &qz_list_get(l, 1);  // `l` goes; the list lives on through its item
+    };
+    const qz_value* a = orphan_cycle();
+    const qz_value* b = orphan_cycle();
+    ASSERT_EQ(a->heap()->refs, 1u);
+    EXPECT_TRUE(qz_values_equal(*a, *b));
+    qz_value copy = qz_value_copy(*a);
+    EXPECT_TRUE(qz_list_get(copy, 1).same_record(copy));
+    qz_list_clear(*a);  // frees the list it is an item of
+    qz_list_clear(*b);
+    qz_list_clear(copy);
+}
+
 TEST(Value, TruthinessAndTypeNames) {
     struct Case {
         qz_value v;
