@@ -1,11 +1,35 @@
 #include "run/repl.hpp"
 
 #include <cstdio>
-#include <string>
 
+#include "cli/line_reader.hpp"
 #include "core/text.hpp"
-#include "interp/interp_internal.hpp"
 #include "run/runner.hpp"
+
+void qz_repl_strip_line_end(std::string& line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+}
+
+bool qz_repl_feed_line(std::string& buffer, const std::string& line, qz_interpreter* interp, qz_scope* scope) {
+    if (!buffer.empty()) buffer += '\n';
+    buffer += line;
+    qz_node_list nodes;
+    qz_error err;
+    if (qz_compile_ast("<repl>", buffer, &nodes, err)) {
+        qz_error outcome;
+        qz_execute_ast(outcome, interp, nodes, scope, false, true);
+    } else if (qz_is_incomplete_syntax_msg(err.message)) {
+        return true;
+    } else {
+        qz_print_error(err);
+    }
+    buffer.clear();
+    return false;
+}
+
+std::string qz_repl_continuation_prompt(int count) {
+    return count == 1 ? std::string("... ") : qz_format_cut(32, "[%d] ... ", count);
+}
 
 int quaze_repl(qz_scope* given) {
     qz_interpreter* interp = qz_runner_get_interpreter();
@@ -15,46 +39,25 @@ int quaze_repl(qz_scope* given) {
         own = qz_scope_new(interp->globals);
         scope = own.get();
     }
+    qz_line_reader reader(false);
     std::string buffer;
+    std::string prompt = "Quazelle >>> ";
     int continuation = 0;
-    auto prompt = [&](const char* text) {
-        std::fputs(text, stdout);
-        std::fflush(stdout);
-    };
-    prompt("Quazelle >>> ");
+    std::string line;
     for (;;) {
-        std::fflush(stdout);
-        char chunk[4096];
-        if (!std::fgets(chunk, sizeof chunk, stdin)) {
+        if (!reader.read_line(prompt, &line)) {
             std::fputs("\n", stdout);
             break;
         }
-        std::string line = chunk;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        qz_repl_strip_line_end(line);
         if (continuation == 0 && (line == "exit" || line == "quit")) break;
-        if (line == ":cancel") {
-            buffer.clear();
-            continuation = 0;
-            prompt("Quazelle >>> ");
+        if (line != ":cancel" && qz_repl_feed_line(buffer, line, interp, scope)) {
+            prompt = qz_repl_continuation_prompt(++continuation);
             continue;
-        }
-        if (!buffer.empty()) buffer += '\n';
-        buffer += line;
-        qz_node_list nodes;
-        qz_error err;
-        if (qz_compile_ast("<repl>", buffer, &nodes, err)) {
-            qz_error outcome;
-            qz_execute_ast(outcome, interp, nodes, scope, false, true);
-        } else if (qz_is_incomplete_syntax_msg(err.message)) {
-            ++continuation;
-            prompt(continuation == 1 ? "... " : qz_format_cut(32, "[%d] ... ", continuation).c_str());
-            continue;
-        } else {
-            qz_print_error(err);
         }
         buffer.clear();
         continuation = 0;
-        prompt("Quazelle >>> ");
+        prompt = "Quazelle >>> ";
     }
     qz_interpreter_close_all_files(interp);
     return 0;

@@ -1,0 +1,44 @@
+// Reading the lines of the interactive loops.
+//
+// On a terminal (standard input and output both terminals) where the platform
+// offers a line editor, lines are read with editing and history; everywhere
+// else the prompt is written to standard output and the line is read plainly
+// in pieces of at most QZ_LINE_PIECE bytes, so a longer line arrives as several
+// consecutive lines and piped sessions behave byte for byte the same everywhere.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+constexpr size_t QZ_LINE_PIECE = 4095;
+
+class qz_line_reader {
+public:
+    // Editing is used only when `allow_editing` is set and both streams are terminals.
+    explicit qz_line_reader(bool allow_editing);
+
+    qz_line_reader(const qz_line_reader&) = delete;
+    qz_line_reader& operator=(const qz_line_reader&) = delete;
+
+    // Shows the prompt (it may carry colour sequences) and reads one line into
+    // *line, without its line feed when the editor read it and with the line
+    // feed a plain read kept. False at end of input.
+    bool read_line(const std::string& prompt, std::string* line);
+
+    bool editing() const { return editing_; }
+
+private:
+    bool read_plain(const std::string& prompt, std::string* line);
+    bool read_edited(const std::string& prompt, std::string* line);
+
+    bool editing_ = false;
+    std::string last_history_;
+};
+
+// The prompt as the line editor takes it: every colour sequence enclosed in the
+// editor's invisible-text markers (bytes 1 and 2), so that only visible
+// characters count for the cursor position. The editor emits an invisible part
+// together with the visible character after it and drops one that ends the
+// prompt, so sequences at the end move in front of the last visible character
+// (a space in every prompt of the shell, which looks the same unstyled).
+std::string qz_prompt_for_editor(const std::string& prompt);
