@@ -1,6 +1,7 @@
 #include "cli/shell.hpp"
 
 #include <cstdio>
+#include <string>
 
 #include "cli/line_reader.hpp"
 #include "core/render.hpp"
@@ -139,7 +140,7 @@ void cmd_project(shell_session& s, const command_words& words) {
     qz_out_styled("\n  Active Project:", "bright_cyan", true);
     if (!s.interp->project_root.empty()) out_text("    Root: " + s.interp->project_root + "\n");
     for (size_t i = 0; i < s.interp->project_files.size(); ++i)
-        out_text(qz_format("    [%zu] ", i + 1) + s.interp->project_files[i] + "\n");
+        out_text("    [" + std::to_string(i + 1) + "] " + s.interp->project_files[i] + "\n");
     out_text("\n");
 }
 
