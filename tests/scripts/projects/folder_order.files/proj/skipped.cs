@@ -1,0 +1,1 @@
+class Never { static void Main() {} }

@@ -1,0 +1,1 @@
+print("run by the runner, capital extension")

@@ -1,0 +1,2 @@
+print("hello from Python")
+print("\033[32mcolour is stripped without a terminal\033[0m")

@@ -1,0 +1,1 @@
+print("a .pyw file runs the same way")
