@@ -21,13 +21,13 @@ bool parse_loop_body(qz_parser& p, const char* missing_end, qz_node& node) {
     return true;
 }
 
-// `do`, then the loop body.
+// do_loop_body := 'do' loop_body
 bool parse_do_loop_body(qz_parser& p, const char* missing_end, qz_node& node) {
     if (!p.is_kw(KW_DO)) return p.fail_here("Expected 'do'");
     return parse_loop_body(p, missing_end, node);
 }
 
-// The optional `do` or `:` after a case's values or `default`, and one line break.
+// clause_opener := ['do' | ':'] [NEWLINE]   (after a case's values or `default`)
 void skip_clause_opener(qz_parser& p) {
     if (!p.accept_kw(KW_DO)) p.accept(QZ_TOK_COLON);
     p.skip_one_newline();

@@ -111,8 +111,8 @@ bool parse_ask(qz_parser& p, qz_node_ref& out) {
     return true;
 }
 
-// One `{...}` piece: lexed where it stands in the enclosing source, parsed as a program
-// that must be exactly one expression statement.
+// piece := expr   (one `{...}` piece, lexed where it stands in the enclosing source and
+//                  parsed as a program that must be exactly one expression statement)
 bool parse_interp_piece(qz_parser& p, const qz_token& text_tok, const qz_str_part& piece, qz_node_ref& out) {
     qz_token_list tokens;
     const std::string file = text_tok.pos.present() ? text_tok.pos.file() : "<interp>";
@@ -237,6 +237,7 @@ bool parse_group(qz_parser& p, qz_node_ref& out) {
     return true;
 }
 
+// literal := 'None' | 'True' | 'False'
 bool parse_literal_keyword(qz_parser& p, qz_node_ref& out) {
     const qz_token& tok = p.adv();
     if (tok.keyword == KW_NONE) {
@@ -248,6 +249,7 @@ bool parse_literal_keyword(qz_parser& p, qz_node_ref& out) {
     return true;
 }
 
+// number := INT | FLOAT
 bool parse_number(qz_parser& p, qz_node_ref& out) {
     const qz_token& tok = p.adv();
     out = qz_node_new(QZ_NODE_NUMBER, tok.pos);
@@ -255,6 +257,7 @@ bool parse_number(qz_parser& p, qz_node_ref& out) {
     return true;
 }
 
+// name := NAME
 bool parse_name(qz_parser& p, qz_node_ref& out) {
     const qz_token& tok = p.adv();
     out = qz_node_new(QZ_NODE_NAME, tok.pos);
@@ -362,6 +365,7 @@ bool parse_at(qz_parser& p, qz_node_ref object, qz_node_ref& out) {
     return true;
 }
 
+// call := callee args
 bool parse_call(qz_parser& p, qz_node_ref callee, qz_node_ref& out) {
     qz_node_ref node = qz_node_new(QZ_NODE_CALL, callee->pos);
     if (!qz_parse_call_args(p, node->items)) return false;

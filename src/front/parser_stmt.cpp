@@ -63,7 +63,7 @@ bool parse_expr_stmt(qz_parser& p, qz_node_ref& out) {
     return true;
 }
 
-// A statement made of its keyword and one expression, held in `a`.
+// keyword_expr := keyword expr   (the expression held in `a`)
 bool parse_keyword_expr(qz_parser& p, int kind, qz_node_ref& out) {
     qz_node_ref node = qz_node_new(kind, p.adv().pos);
     if (!qz_parse_expr(p, node->a)) return false;
@@ -83,7 +83,7 @@ bool parse_call_stmt(qz_parser& p, qz_node_ref& out) {
     return parse_expr_stmt(p, out);
 }
 
-// A statement made of its keyword alone.
+// bare := keyword
 bool parse_bare_keyword(qz_parser& p, int kind, qz_node_ref& out) {
     out = qz_node_new(kind, p.adv().pos);
     return true;
@@ -98,7 +98,7 @@ bool parse_continue(qz_parser& p, qz_node_ref& out) { return parse_bare_keyword(
 // inspect := 'inspect'
 bool parse_inspect(qz_parser& p, qz_node_ref& out) { return parse_bare_keyword(p, QZ_NODE_INSPECT, out); }
 
-// A keyword with an optional operand that is absent before the words of `ends`.
+// optional_operand := keyword [expr]   (no operand before a line break or the words of `ends`)
 bool parse_optional_operand(qz_parser& p, int kind, qz_kw_set ends, qz_node_ref& out) {
     qz_node_ref node = qz_node_new(kind, p.adv().pos);
     if (!operand_absent(p, ends) && !qz_parse_expr(p, node->a)) return false;
@@ -112,7 +112,7 @@ bool parse_return(qz_parser& p, qz_node_ref& out) { return parse_optional_operan
 // throw := 'throw' [expr]
 bool parse_throw(qz_parser& p, qz_node_ref& out) { return parse_optional_operand(p, QZ_NODE_THROW, THROW_ENDS, out); }
 
-// An identifier after `as`, stored as the alias in name2.
+// alias := NAME   (after `as`, stored in name2)
 bool parse_alias(qz_parser& p, qz_node& node) {
     if (!p.is(QZ_TOK_IDENT)) return p.fail_here("Expected an alias after 'as'");
     const qz_token& alias = p.adv();
@@ -211,6 +211,7 @@ bool parse_gui_terminal(qz_parser& p, qz_node_ref& out) {
     return true;
 }
 
+// identifier_statement := terminal | gui_terminal | assignment
 bool parse_identifier_statement(qz_parser& p, qz_node_ref& out) {
     const qz_token& next = p.peek();
     if (p.is_word("terminal") && next.kind == QZ_TOK_IDENT && (next.text == "on" || next.text == "off"))
@@ -219,7 +220,7 @@ bool parse_identifier_statement(qz_parser& p, qz_node_ref& out) {
     return parse_assignment_or_expr(p, out);
 }
 
-// A name operand that must be a plain variable, for track/untrack/unwatch.
+// variable := expr   (which must be a plain NAME, for track/untrack/unwatch)
 bool parse_variable_operand(qz_parser& p, const qz_token& kw_tok, const char* message, qz_node& node) {
     qz_node_ref expr;
     if (!qz_parse_expr(p, expr)) return false;
@@ -228,7 +229,7 @@ bool parse_variable_operand(qz_parser& p, const qz_token& kw_tok, const char* me
     return true;
 }
 
-// track := 'track' ('file' expr | NAME);  untrack likewise
+// The shared form of track and untrack; the keyword is current.
 bool parse_track_form(qz_parser& p, int name_kind, int file_kind, const char* message, qz_node_ref& out) {
     const qz_token& kw_tok = p.adv();
     if (p.accept_kw(KW_FILE)) {
@@ -243,10 +244,12 @@ bool parse_track_form(qz_parser& p, int name_kind, int file_kind, const char* me
     return true;
 }
 
+// track := 'track' ('file' expr | NAME)
 bool parse_track(qz_parser& p, qz_node_ref& out) {
     return parse_track_form(p, QZ_NODE_TRACK, QZ_NODE_TRACK_FILE, "'track' expects a variable name or 'file' path", out);
 }
 
+// untrack := 'untrack' ('file' expr | NAME)
 bool parse_untrack(qz_parser& p, qz_node_ref& out) {
     return parse_track_form(p, QZ_NODE_UNTRACK, QZ_NODE_UNTRACK_FILE,
                             "'untrack' expects a variable name or 'file' path", out);
@@ -317,7 +320,7 @@ bool parse_fuzzy(qz_parser& p, qz_node_ref& out) {
     return true;
 }
 
-// The `then` after an if or elif condition, and the branch after it.
+// then_branch := 'then' block   (after an if or elif condition)
 bool parse_then_branch(qz_parser& p, qz_node& node) {
     if (!p.accept_kw(KW_THEN)) return p.fail_here("Expected 'then'");
     p.skip_one_newline();
@@ -494,6 +497,7 @@ bool qz_parse_arrow_body(qz_parser& p, const qz_token& make_tok, qz_node_list& b
     return true;
 }
 
+// block_to_end := block 'end'
 bool qz_parse_block_to_end(qz_parser& p, const char* missing_end, qz_node_list& body) {
     if (!qz_parse_stmt_list(p, BLOCK_ENDS, body)) return false;
     if (!p.accept_kw(KW_END)) return p.fail_here(missing_end);
