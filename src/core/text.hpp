@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
+// Formats follow C99 printf everywhere (MinGW builds use its C99 printf).
+#define QZ_PRINTF(fmt_index, first_arg) __attribute__((format(gnu_printf, fmt_index, first_arg)))
+
 // printf-style formatting into a new string.
-std::string qz_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string qz_format(const char* fmt, ...) QZ_PRINTF(1, 2);
 std::string qz_vformat(const char* fmt, va_list ap);
 
 // printf-style formatting cut to what a buffer of `bufsize` bytes holds
 // (at most bufsize - 1 bytes): messages that insert names or paths have fixed sizes.
-std::string qz_format_cut(size_t bufsize, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+std::string qz_format_cut(size_t bufsize, const char* fmt, ...) QZ_PRINTF(2, 3);
 
 // Whitespace as the C locale's isspace judges it.
 inline bool qz_is_space(unsigned char c) {
