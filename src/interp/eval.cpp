@@ -245,29 +245,32 @@ qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_e
     }
 }
 
-// One slice position: absent, or a number truncated toward zero.
-bool slice_part(qz_interpreter* interp, qz_node* part, qz_scope* scope, qz_error& err, bool* present,
-                long long* out) {
-    *present = part != nullptr;
-    if (!part) return true;
-    qz_value v = qz_interpreter_eval_expr(interp, part, scope, err);
-    if (err.failed()) return false;
-    if (!v.is_number()) {
-        qz_error_make(err, QZ_ERR_RUNTIME, nullptr, "Runtime Error", "Slice positions must be numbers");
-        return false;
-    }
-    *out = qz_to_int32(v.num());
+// One slice position after evaluation: absent, or a number truncated toward zero.
+bool slice_part(const qz_value* v, bool* present, long long* out) {
+    *present = v != nullptr;
+    if (!v) return true;
+    if (!v->is_number()) return false;
+    *out = qz_to_int32(v->num());
     return true;
 }
 
 qz_value eval_slice(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
+    // Every present part is evaluated before any is checked, so a failing stop
+    // or step reports its own error even when the start is not a number.
+    qz_node* part_nodes[3] = {node->b.get(), node->c.get(), node->d.get()};
+    qz_value parts[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!part_nodes[i]) continue;
+        parts[i] = qz_interpreter_eval_expr(interp, part_nodes[i], scope, err);
+        if (err.failed()) return qz_value();
+    }
     qz_slice_spec spec;
-    if (!slice_part(interp, node->b.get(), scope, err, &spec.has_start, &spec.start) ||
-        !slice_part(interp, node->c.get(), scope, err, &spec.has_stop, &spec.stop) ||
-        !slice_part(interp, node->d.get(), scope, err, &spec.has_step, &spec.step))
-        return failed_at(err, node);
+    if (!slice_part(part_nodes[0] ? &parts[0] : nullptr, &spec.has_start, &spec.start) ||
+        !slice_part(part_nodes[1] ? &parts[1] : nullptr, &spec.has_stop, &spec.stop) ||
+        !slice_part(part_nodes[2] ? &parts[2] : nullptr, &spec.has_step, &spec.step))
+        return fail_at(err, node, "Slice positions must be numbers");
     if (!spec.has_step) spec.step = 1;
     if (spec.step == 0) return fail_at(err, node, "Slice step cannot be zero");
     if (!obj.is_list() && !obj.is_text()) return fail_at(err, node, "Only lists and text can be sliced");
