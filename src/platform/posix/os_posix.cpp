@@ -84,27 +84,6 @@ bool qz_os_remove_file(const std::string& path, std::string* error_text) {
 
 std::FILE* qz_os_fopen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
-bool qz_os_read_file(const std::string& path, std::string* out, std::string* error_text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (error_text) *error_text = qz_os_error_text(errno);
-        return false;
-    }
-    std::string data;
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) data.append(block, n);
-    bool failed = std::ferror(f) != 0;
-    int saved = errno;
-    std::fclose(f);
-    if (failed) {
-        if (error_text) *error_text = qz_os_error_text(saved);
-        return false;
-    }
-    *out = std::move(data);
-    return true;
-}
-
 std::string qz_os_error_text(int errnum) { return std::strerror(errnum); }
 
 double qz_os_wall_seconds() {
