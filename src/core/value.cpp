@@ -132,6 +132,11 @@ qz_value qz_make_gui(std::string name, void* handle) {
     return qz_value::adopt(rec);
 }
 
+uint64_t qz_next_stamp() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 // ---- lists ------------------------------------------------------------------------
 
 size_t qz_list_size(const qz_value& list) { return list.is_list() ? list.list()->items.size() : 0; }
@@ -140,12 +145,17 @@ const qz_value& qz_list_get(const qz_value& list, size_t index) { return list.li
 
 void qz_list_set(const qz_value& list, size_t index, qz_value item) {
     if (!list.is_list()) return;
-    auto& items = list.list()->items;
-    if (index < items.size()) items[index] = std::move(item);
+    qz_list_rec* rec = list.list();
+    if (index < rec->items.size()) {
+        rec->items[index] = std::move(item);
+        rec->stamp = qz_next_stamp();
+    }
 }
 
 void qz_list_push(const qz_value& list, qz_value item) {
-    if (list.is_list()) list.list()->items.push_back(std::move(item));
+    if (!list.is_list()) return;
+    list.list()->items.push_back(std::move(item));
+    list.list()->stamp = qz_next_stamp();
 }
 
 void qz_list_insert(const qz_value& list, size_t index, qz_value item) {
@@ -153,6 +163,7 @@ void qz_list_insert(const qz_value& list, size_t index, qz_value item) {
     auto& items = list.list()->items;
     if (index > items.size()) index = items.size();
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+    list.list()->stamp = qz_next_stamp();
 }
 
 qz_value qz_list_pop_at(const qz_value& list, size_t index) {
@@ -161,6 +172,7 @@ qz_value qz_list_pop_at(const qz_value& list, size_t index) {
     if (index >= items.size()) return qz_value();
     qz_value removed = std::move(items[index]);
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    list.list()->stamp = qz_next_stamp();
     return removed;
 }
 
@@ -174,6 +186,7 @@ void qz_list_clear(const qz_value& list) {
     old.swap(rec->items);
     old.clear();
     rec->items.swap(old);  // keeps the storage for refilling
+    rec->stamp = qz_next_stamp();
 }
 
 void qz_list_reserve(const qz_value& list, size_t capacity) {
@@ -282,6 +295,7 @@ bool qz_dict_set(const qz_value& dict, const qz_value& key, qz_value value, qz_e
     if (!dict.is_dict()) return false;
     if (!qz_is_dict_key_kind(key)) return refuse_key(err);
     qz_dict_rec* d = dict.dict();
+    d->stamp = qz_next_stamp();
     ptrdiff_t at = dict_find(d, key);
     if (at >= 0) {
         d->entries[static_cast<size_t>(at)].value = std::move(value);
@@ -316,6 +330,7 @@ void qz_dict_clear(const qz_value& dict) {
     d->index.clear();
     old.clear();
     d->entries.swap(old);  // keeps the storage for refilling
+    d->stamp = qz_next_stamp();
 }
 
 // ---- equality ---------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,9 +162,26 @@ struct qz_text_rec : qz_heap {
 
 inline const std::string& qz_value::text() const { return text_rec()->s; }
 
+// Every change of a list or dictionary gives it a new stamp, unique in the
+// process, so that "the same container in the same state" is one comparison.
+uint64_t qz_next_stamp();
+
+// A variable's history copy of a container that stays one change behind the
+// live container: `source` with stamp `stamp` equals this copy with `key` set
+// to `value`. Replaying that one change brings the copy up to date without
+// copying the whole container again (see the interpreter's index assignment).
+struct qz_trail {
+    const qz_heap* source;  // not owned: compared by address together with the stamp
+    uint64_t stamp;
+    qz_value key;  // list index (a number) or dictionary key
+    qz_value value;
+};
+
 struct qz_list_rec : qz_heap {
     std::vector<qz_value> items;
-    qz_list_rec() : qz_heap(QZ_LIST) {}
+    uint64_t stamp;
+    std::unique_ptr<qz_trail> trail;
+    qz_list_rec() : qz_heap(QZ_LIST), stamp(qz_next_stamp()) {}
 };
 
 // A dictionary key is a boolean, number or text value. Two keys are the same key
@@ -177,7 +195,9 @@ struct qz_dict_entry {
 struct qz_dict_rec : qz_heap {
     std::vector<qz_dict_entry> entries;  // insertion order
     std::vector<int32_t> index;          // open-addressing hash index into entries (-1 empty); empty until needed
-    qz_dict_rec() : qz_heap(QZ_DICT) {}
+    uint64_t stamp;
+    std::unique_ptr<qz_trail> trail;
+    qz_dict_rec() : qz_heap(QZ_DICT), stamp(qz_next_stamp()) {}
 };
 
 // A user function or a blueprint (kind QZ_FUNCTION or QZ_BLUEPRINT). The

@@ -118,40 +118,107 @@ void assign_attr(qz_error& err, qz_interpreter* interp, qz_node* target, const q
     if (interp->has_watchers()) qz_interpreter_notify_mutation(interp, obj, nullptr);
 }
 
+// Where an index assignment writes: a list position or a dictionary key.
+struct index_slot {
+    size_t position = 0;  // lists
+    qz_value key;         // dictionaries: the key; lists: the position as a number
+};
+
+// Checks the container and index before anything changes.
+bool resolve_index_slot(qz_error& err, const qz_value& container, const qz_value& index, const qz_pos& pos,
+                        index_slot* slot) {
+    if (container.is_list()) {
+        if (!index.is_number()) return fail_at(err, pos, "List index must be a number"), false;
+        if (!qz_normalize_index(index.num(), qz_list_size(container), &slot->position))
+            return fail_at(err, pos, "List index out of range"), false;
+        slot->key = qz_make_number(static_cast<double>(slot->position));
+        return true;
+    }
+    if (container.is_dict()) {
+        if (!qz_is_dict_key_kind(index)) return fail_at(err, pos, QZ_DICT_KEY_MESSAGE), false;
+        slot->key = index;
+        return true;
+    }
+    fail_at(err, pos, "Only lists and dictionaries can be changed by index");
+    return false;
+}
+
+void write_slot(const qz_value& container, const index_slot& slot, const qz_value& value) {
+    if (container.is_list())
+        qz_list_set(container, slot.position, value);
+    else
+        qz_dict_set(container, slot.key, value, nullptr);
+}
+
+bool holds_containers(const qz_value& v) {
+    size_t n = v.is_list() ? qz_list_size(v) : qz_dict_size(v);
+    for (size_t i = 0; i < n; ++i) {
+        const qz_value& item = v.is_list() ? qz_list_get(v, i) : qz_dict_entry_at(v, i).value;
+        if (item.is_list() || item.is_dict()) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<qz_trail>& trail_of(const qz_value& v) { return v.is_list() ? v.list()->trail : v.dict()->trail; }
+uint64_t stamp_of(const qz_value& v) { return v.is_list() ? v.list()->stamp : v.dict()->stamp; }
+
+// The newest history value of a variable whose container is about to change,
+// made equal to the container's present state. When that value already follows
+// the container one change behind (nothing else changed the container since),
+// replaying the last change updates it in place; otherwise it is a fresh deep copy
+// pushed onto the history. Only the newest history value can ever be read, so
+// reusing it loses nothing; a loop filling a list by index stays linear.
+qz_value* history_before_change(qz_scope_entry* entry, const qz_value& container, bool* flat) {
+    if (entry && !entry->history.empty()) {
+        qz_value& newest = entry->history.back();
+        if (newest.kind() == container.kind() && newest.heap()->refs == 1) {
+            std::unique_ptr<qz_trail>& trail = trail_of(newest);
+            if (trail && trail->source == container.heap() && trail->stamp == stamp_of(container)) {
+                index_slot replay;
+                replay.key = trail->key;
+                if (newest.is_list()) replay.position = static_cast<size_t>(trail->key.num());
+                write_slot(newest, replay, trail->value);
+                trail.reset();
+                *flat = true;  // trails are only laid over copies without containers inside
+                return &newest;
+            }
+        }
+    }
+    if (!entry) return nullptr;
+    qz_entry_push_history(entry, qz_value_copy(container));
+    *flat = !holds_containers(container);
+    return &entry->history.back();
+}
+
 void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
                   const qz_pos& pos) {
     qz_value container = qz_interpreter_eval_expr(interp, target->a.get(), scope, err);
     if (err.failed()) return;
     qz_value index = qz_interpreter_eval_expr(interp, target->b.get(), scope, err);
     if (err.failed()) return;
-    bool named = target->a->kind == QZ_NODE_NAME;
-    // The earlier state feeds the variable's history, its track event and watchers.
-    bool observed = named || interp->has_watchers();
-    qz_value before = observed ? qz_value_copy(container) : qz_value();
+    index_slot slot;
+    if (!resolve_index_slot(err, container, index, pos, &slot)) return;
 
-    if (container.is_list()) {
-        if (!index.is_number()) return fail_at(err, pos, "List index must be a number");
-        size_t at;
-        if (!qz_normalize_index(index.num(), qz_list_size(container), &at))
-            return fail_at(err, pos, "List index out of range");
-        qz_list_set(container, at, value);
-    } else if (container.is_dict()) {
-        if (!qz_dict_set(container, index, value, &err)) {
-            err.pos = pos;
-            return;
-        }
-    } else {
-        return fail_at(err, pos, "Only lists and dictionaries can be changed by index");
+    if (target->a->kind != QZ_NODE_NAME) {
+        // An element of a list or a field of an object: only watchers can see the change.
+        qz_value before = interp->has_watchers() ? qz_value_copy(container) : qz_value();
+        write_slot(container, slot, value);
+        if (interp->has_watchers()) qz_interpreter_notify_mutation(interp, container, &before);
+        return;
     }
-
-    if (named) {
-        qz_name name = target->a->sym;
-        if (qz_is_tracked(interp, name)) track_change(interp, name, qz_value_repr(before), container, &pos);
-        qz_scope_push_history(qz_scope_owner(scope, name), name, std::move(before));
-        if (interp->has_watchers()) qz_run_watchers(interp, name, scope, false);
-    } else if (interp->has_watchers()) {
-        qz_interpreter_notify_mutation(interp, container, &before);
+    qz_name name = target->a->sym;
+    qz_scope* owner = qz_scope_owner(scope, name);
+    bool flat = false;
+    qz_value* before = history_before_change(qz_scope_find_own(owner, name), container, &flat);
+    std::string before_text = before && qz_is_tracked(interp, name) ? qz_value_repr(*before) : std::string();
+    write_slot(container, slot, value);
+    if (before && flat && !value.is_list() && !value.is_dict()) {
+        // The history copy can follow the container: record the change to replay.
+        trail_of(*before) =
+            std::make_unique<qz_trail>(qz_trail{container.heap(), stamp_of(container), slot.key, value});
     }
+    if (qz_is_tracked(interp, name)) track_change(interp, name, before_text, container, &pos);
+    if (interp->has_watchers()) qz_run_watchers(interp, name, scope, false);
 }
 
 // The value of `current op= operand`, or false with err filled.

@@ -171,6 +171,10 @@ def end_of_input(binary):
     s = Session(binary, args=["--debug"])
     banner = s.expect(PROMPT)
     check(b"\x1b[1m\x1b[93m  [DEBUG MODE ON]\x1b[0m\r\n" in banner, f"debug line missing: {banner!r}")
+    # A Ctrl-D typed before the line editor has switched the terminal to its own
+    # mode is an end-of-file for the terminal's line discipline, which a later
+    # switch can drop; a person never types that fast, so give the editor a moment.
+    time.sleep(0.5)
     s.type(b"\x04")
     s.expect(b"\x1b[95m\r\nLeaving Quazelle.\x1b[0m\r\n")
     check(s.finish() == 0, "exit status after end of input is not 0")
