@@ -2,10 +2,6 @@
 
 #include "interp/interpreter.hpp"
 
-bool qz_is_c_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 std::string qz_dup_case(std::string_view text, bool upper) {
     std::string out(text);
     for (char& c : out) {

@@ -9,9 +9,6 @@
 
 #include "builtins/registry.hpp"
 
-// Whether the byte is white space in the C locale (blank, \t, \n, \v, \f, \r).
-bool qz_is_c_space(unsigned char c);
-
 // A copy of `text` with every ASCII letter upper-cased (upper) or lower-cased.
 std::string qz_dup_case(std::string_view text, bool upper);
 

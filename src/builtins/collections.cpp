@@ -6,6 +6,7 @@
 
 #include "builtins/args.hpp"
 #include "core/render.hpp"
+#include "core/sequence.hpp"
 #include "interp/interpreter.hpp"
 
 namespace {
@@ -235,43 +236,6 @@ qz_value qz_builtin_items(qz_interpreter*, const qz_value* args, size_t, qz_erro
 
 // ---- slices and ranges ------------------------------------------------------------------
 
-namespace {
-
-// Start or end of a forward slice: none gives `if_none`; negative counts from
-// the end; the result lies in [0, n].
-long long forward_bound(const qz_value& pos, long long n, long long if_none) {
-    if (pos.is_none()) return if_none;
-    long long i = qz_to_int32(pos.num());
-    if (i < 0) i += n;
-    return std::clamp(i, 0LL, n);
-}
-
-// Start or end of a backward slice: none gives `if_none`; negative counts from
-// the end; the result lies in [-1, n - 1], -1 standing before the first element.
-long long backward_bound(const qz_value& pos, long long n, long long if_none) {
-    if (pos.is_none()) return if_none;
-    long long i = qz_to_int32(pos.num());
-    if (i < 0) i += n;
-    if (i < 0) return -1;
-    return i >= n ? n - 1 : i;
-}
-
-struct slice_walk {
-    long long start, end, step;
-};
-
-slice_walk slice_indices(const qz_value& start, const qz_value& end, long long n, int32_t step) {
-    if (step > 0) return {forward_bound(start, n, 0), forward_bound(end, n, n), step};
-    return {backward_bound(start, n, n - 1), backward_bound(end, n, -1), step};
-}
-
-template <typename Visit>
-void walk_slice(const slice_walk& w, Visit visit) {
-    for (long long i = w.start; w.step > 0 ? i < w.end : i > w.end; i += w.step) visit(static_cast<size_t>(i));
-}
-
-}  // namespace
-
 qz_value qz_builtin_slice(qz_interpreter*, const qz_value* args, size_t argc, qz_error& err) {
     const qz_value& seq = args[0];
     if (!seq.is_text() && !seq.is_list()) return qz_builtin_fail(err, "slice expects text or a list");
@@ -281,17 +245,14 @@ qz_value qz_builtin_slice(qz_interpreter*, const qz_value* args, size_t argc, qz
     int32_t step = argc == 4 && args[3].is_number() ? qz_to_int32(args[3].num()) : 1;
     if (step == 0) return qz_builtin_fail(err, "slice step cannot be zero");
 
-    if (seq.is_text()) {
-        const std::string& text = seq.text();
-        std::string out;
-        walk_slice(slice_indices(args[1], args[2], static_cast<long long>(text.size()), step),
-                   [&](size_t i) { out.push_back(text[i]); });
-        return qz_make_text(std::move(out));
-    }
-    qz_value out = qz_make_list();
-    walk_slice(slice_indices(args[1], args[2], static_cast<long long>(qz_list_size(seq)), step),
-               [&](size_t i) { qz_list_push(out, qz_list_get(seq, i)); });
-    return out;
+    qz_slice_spec spec;
+    spec.has_start = args[1].is_number();
+    spec.start = spec.has_start ? qz_to_int32(args[1].num()) : 0;
+    spec.has_stop = args[2].is_number();
+    spec.stop = spec.has_stop ? qz_to_int32(args[2].num()) : 0;
+    spec.has_step = true;
+    spec.step = step;
+    return qz_slice_value(seq, spec);
 }
 
 qz_value qz_builtin_range(qz_interpreter*, const qz_value* args, size_t argc, qz_error& err) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "builtins/args.hpp"
+#include "core/text.hpp"
 #include "core/render.hpp"
 #include "runtime/terminal.hpp"
 
@@ -101,10 +102,10 @@ qz_value split_words(const std::string& text) {
     qz_value out = qz_make_list();
     size_t i = 0;
     while (true) {
-        while (i < text.size() && qz_is_c_space(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && qz_is_space(static_cast<unsigned char>(text[i]))) ++i;
         if (i == text.size()) return out;
         size_t start = i;
-        while (i < text.size() && !qz_is_c_space(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && !qz_is_space(static_cast<unsigned char>(text[i]))) ++i;
         qz_list_push(out, qz_make_text(std::string_view(text).substr(start, i - start)));
     }
 }
@@ -165,8 +166,8 @@ qz_value qz_builtin_lower(qz_interpreter*, const qz_value* args, size_t, qz_erro
 qz_value qz_builtin_trim(qz_interpreter*, const qz_value* args, size_t, qz_error& err) {
     if (!text_args(args, 1, TRIM_USAGE, err)) return {};
     std::string_view text = args[0].text();
-    while (!text.empty() && qz_is_c_space(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && qz_is_c_space(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && qz_is_space(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && qz_is_space(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return qz_make_text(text);
 }
 

@@ -359,56 +359,7 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
     }
 }
 
-// ---- helpers shared with assignment and the builtins ---------------------------------
-
-std::string qz_repeat_text(const std::string& unit, int count) {
-    std::string out;
-    if (count <= 0 || unit.empty()) return out;
-    out.reserve(unit.size() * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) out += unit;
-    return out;
-}
-
-bool qz_normalize_index(double index, size_t size, size_t* out) {
-    long long i = qz_to_int32(index);
-    if (i < 0) i += static_cast<long long>(size);
-    if (i < 0 || i >= static_cast<long long>(size)) return false;
-    *out = static_cast<size_t>(i);
-    return true;
-}
-
-qz_value qz_slice_value(const qz_value& obj, const qz_slice_spec& spec) {
-    long long n = obj.is_text() ? static_cast<long long>(obj.text().size())
-                                : static_cast<long long>(qz_list_size(obj));
-    long long step = spec.step, start, stop;
-    if (step > 0) {
-        auto clamp = [n](long long v) {
-            if (v < 0) v += n;
-            if (v < 0) v = 0;
-            return v > n ? n : v;
-        };
-        start = spec.has_start ? clamp(spec.start) : 0;
-        stop = spec.has_stop ? clamp(spec.stop) : n;
-    } else {
-        auto clamp = [n](long long v, long long floor) {
-            if (v < 0) v += n;
-            if (v < floor) v = floor;
-            return v >= n ? n - 1 : v;
-        };
-        start = spec.has_start ? clamp(spec.start, -1) : n - 1;
-        stop = spec.has_stop ? clamp(spec.stop, -1) : -1;
-    }
-    if (obj.is_text()) {
-        const std::string& s = obj.text();
-        std::string out;
-        for (long long i = start; step > 0 ? i < stop : i > stop; i += step) out += s[static_cast<size_t>(i)];
-        return qz_make_text(std::move(out));
-    }
-    qz_value out = qz_make_list();
-    for (long long i = start; step > 0 ? i < stop : i > stop; i += step)
-        qz_list_push(out, qz_list_get(obj, static_cast<size_t>(i)));
-    return out;
-}
+// ---- helpers shared with assignment and statements ---------------------------------
 
 const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr) {
     qz_scope* scope = obj.object()->scope.get();

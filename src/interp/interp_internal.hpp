@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/sequence.hpp"
 #include "interp/interpreter.hpp"
 
 // Names the interpreter compares against, interned once.
@@ -10,20 +11,6 @@ struct qz_names_t {
     qz_name prev, self, this_;
 };
 const qz_names_t& qz_names();
-
-// `unit` repeated `count` times (nothing for 0 or less).
-std::string qz_repeat_text(const std::string& unit, int count);
-
-// An index truncated toward zero, counted from the end when negative; false
-// when it falls outside 0..size-1.
-bool qz_normalize_index(double index, size_t size, size_t* out);
-
-struct qz_slice_spec {
-    bool has_start = false, has_stop = false, has_step = false;
-    long long start = 0, stop = 0, step = 1;  // step is never 0
-};
-// The selected bytes or items of a text or list (items shared).
-qz_value qz_slice_value(const qz_value& obj, const qz_slice_spec& spec);
 
 // The field an ATTR node names in an object's own scope (never self/this), or null.
 const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr);
