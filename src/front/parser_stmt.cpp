@@ -11,9 +11,10 @@ constexpr qz_kw_set RETURN_ENDS = qz_kws(KW_END, KW_ELIF, KW_ELSE, KW_CATCH, KW_
 constexpr qz_kw_set THROW_ENDS = qz_kws(KW_END, KW_ELIF, KW_ELSE, KW_CATCH, KW_FINALLY);
 constexpr qz_kw_set UNWATCH_ENDS = qz_kws(KW_END, KW_ELIF, KW_ELSE);
 constexpr qz_kw_set IF_BRANCH_ENDS = qz_kws(KW_ELIF, KW_ELSE, KW_END);
-// `end` also stops a try body and `catch` a finally body, so that a try without
-// a handler and a catch after finally get the try statement's own messages.
-constexpr qz_kw_set TRY_BODY_ENDS = qz_kws(KW_CATCH, KW_FINALLY, KW_END);
+// A try body ends only at `catch` or `finally`: a stray `end` inside it is read
+// as a statement ("Expected a value, got end"). `catch` stops a finally body so
+// that a catch after finally gets the try statement's own message.
+constexpr qz_kw_set TRY_BODY_ENDS = qz_kws(KW_CATCH, KW_FINALLY);
 constexpr qz_kw_set CATCH_BODY_ENDS = qz_kws(KW_FINALLY, KW_END);
 constexpr qz_kw_set FINALLY_BODY_ENDS = qz_kws(KW_END, KW_CATCH);
 constexpr qz_kw_set BLOCK_ENDS = qz_kws(KW_END);
