@@ -1,7 +1,7 @@
 -- Lists: appending, indexing and sorting numbers.
 local nums = {}
 local seed = 12345
-for i = 1, 200000 do
+for i = 1, 600000 do
   seed = (seed * 75 + 74) % 65537
   nums[#nums + 1] = seed % 100000
 end

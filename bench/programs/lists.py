@@ -1,7 +1,7 @@
 # Lists: appending, indexing and sorting numbers.
 nums = []
 seed = 12345
-for i in range(1, 200001):
+for i in range(1, 600001):
     seed = (seed * 75 + 74) % 65537
     nums.append(seed % 100000)
 total = 0

@@ -7,6 +7,6 @@ class Counter:
     def get(self):
         return self.value
 c = Counter(0)
-for i in range(1, 200001):
+for i in range(1, 1000001):
     c.add(i % 3)
 print(c.get())

@@ -1,7 +1,7 @@
 -- Building text piece by piece and joining words.
 local line = ""
 local words = {}
-for i = 1, 100000 do
+for i = 1, 400000 do
   local word = "item" .. i
   words[#words + 1] = word
   if i % 1000 == 0 then
@@ -11,4 +11,4 @@ end
 local all = table.concat(words, ",")
 print(#all)
 print(#line)
-print(string.upper(words[100000]))
+print(string.upper(words[400000]))

@@ -1,7 +1,7 @@
 # Building text piece by piece and joining words.
 line = ""
 words = []
-for i in range(1, 100001):
+for i in range(1, 400001):
     word = "item" + str(i)
     words.append(word)
     if i % 1000 == 0:
@@ -9,4 +9,4 @@ for i in range(1, 100001):
 all_text = ",".join(words)
 print(len(all_text))
 print(len(line))
-print(words[99999].upper())
+print(words[399999].upper())

@@ -6,7 +6,7 @@ end
 local counts = {}
 local distinct = 0
 local seed = 7
-for i = 1, 100000 do
+for i = 1, 500000 do
   seed = (seed * 75 + 74) % 65537
   local word = vocabulary[seed % #vocabulary + 1]
   if counts[word] then

@@ -3,13 +3,30 @@
 #include "core/render.hpp"
 #include "core/text.hpp"
 
+namespace {
+
+// Empties every field in place; cheaper than assigning a fresh record, which
+// matters because every `return` and every caught signal passes through here.
+void clear_fields(qz_error& err) {
+    if (err.pos.src) err.pos = qz_pos();
+    err.title.clear();
+    err.message.clear();
+    if (err.has_value || err.value.is_heap()) err.value = qz_value();
+    if (err.has_return_value || err.return_value.is_heap()) err.return_value = qz_value();
+    err.has_value = false;
+    err.has_return_value = false;
+}
+
+}  // namespace
+
 qz_error& qz_error_ok(qz_error& err) {
-    err = qz_error();
+    err.kind = QZ_OK;
+    clear_fields(err);
     return err;
 }
 
 qz_error& qz_error_make(qz_error& err, int kind, const qz_pos* pos, const char* title, const std::string& message) {
-    err = qz_error();
+    clear_fields(err);
     err.kind = kind;
     if (pos) err.pos = *pos;
     if (kind != QZ_OK) {
@@ -47,11 +64,7 @@ qz_error& qz_break_signal(qz_error& err) { return qz_error_make(err, QZ_SIG_BREA
 
 qz_error& qz_continue_signal(qz_error& err) { return qz_error_make(err, QZ_SIG_CONTINUE, nullptr, "Continue", ""); }
 
-void qz_error_free(qz_error& err) {
-    int kind = err.kind;
-    err = qz_error();
-    err.kind = kind;
-}
+void qz_error_free(qz_error& err) { clear_fields(err); }
 
 namespace {
 

@@ -46,8 +46,46 @@ std::vector<qz_scope*>* g_scope_pending = nullptr;
 
 }  // namespace
 
+namespace {
+
+// Freed small scopes are kept for reuse: every call makes and drops a scope, and
+// reusing one saves allocating the record and its entry array. Sanitizer builds
+// free them for real so that a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t SCOPE_POOL_LIMIT = 0;
+#else
+constexpr size_t SCOPE_POOL_LIMIT = 256;
+#endif
+
+std::vector<qz_scope*>& scope_pool() {
+    static auto* pool = new std::vector<qz_scope*>;  // never destroyed: scopes may die during exit
+    return *pool;
+}
+
+void recycle(qz_scope* s) {
+    std::vector<qz_scope*>& pool = scope_pool();
+    if (pool.size() >= SCOPE_POOL_LIMIT || !s->index.empty() || s->entries.capacity() > 16) {
+        delete s;
+        return;
+    }
+    s->parent.reset();
+    s->entries.clear();
+    s->is_function = false;
+    s->refs = 1;
+    pool.push_back(s);
+}
+
+}  // namespace
+
 qz_scope_ref qz_scope_new(qz_scope_ref parent) {
-    auto* s = new qz_scope();
+    std::vector<qz_scope*>& pool = scope_pool();
+    qz_scope* s;
+    if (pool.empty()) {
+        s = new qz_scope();
+    } else {
+        s = pool.back();
+        pool.pop_back();
+    }
     s->parent = std::move(parent);
     return qz_scope_ref::adopt(s);
 }
@@ -61,11 +99,11 @@ void qz_destroy(qz_scope* scope) {
     }
     std::vector<qz_scope*> work;
     g_scope_pending = &work;
-    delete scope;
+    recycle(scope);
     while (!work.empty()) {
         qz_scope* next = work.back();
         work.pop_back();
-        delete next;  // may queue more scopes onto `work`
+        recycle(next);  // may queue more scopes onto `work`
     }
     g_scope_pending = nullptr;
 }

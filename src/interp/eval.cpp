@@ -10,6 +10,9 @@
 
 namespace {
 
+// The helpers below stay out of line so that the dispatcher, entered for every
+// node, keeps a small frame: names and numbers are the most common nodes.
+
 qz_value fail_at(qz_error& err, const qz_node* node, const std::string& message) {
     qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", message);
     return qz_value();
@@ -22,7 +25,7 @@ qz_value failed_at(qz_error& err, const qz_node* node) {
     return qz_value();
 }
 
-qz_value eval_interp_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_interp_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     std::string out;
     for (const qz_interp_part& part : node->parts) {
         if (!part.is_expr) {
@@ -39,7 +42,7 @@ qz_value eval_interp_text(qz_interpreter* interp, qz_node* node, qz_scope* scope
     return qz_make_text(std::move(out));
 }
 
-qz_value eval_unary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_unary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value v = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     if (node->op == QZ_OP_NOT) return qz_make_bool(!qz_is_truthy(v));
@@ -112,7 +115,7 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
     return fail_at(err, node, "Operation not supported");
 }
 
-qz_value eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     int op = node->op;
     if (op == QZ_OP_AND || op == QZ_OP_OR) {
         qz_value left = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -184,7 +187,7 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
     return qz_value_copy(*last);
 }
 
-qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_node* callee = node->a.get();
     if (callee->kind == QZ_NODE_NAME && callee->sym == qz_names().prev && node->items.size() == 1 &&
         node->items[0]->kind == QZ_NODE_NAME)
@@ -209,7 +212,7 @@ qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_er
     return result;
 }
 
-qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     qz_value index = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
@@ -254,7 +257,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     return true;
 }
 
-qz_value eval_slice(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_slice(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     // Every present part is evaluated before any is checked, so a failing stop
@@ -277,7 +280,7 @@ qz_value eval_slice(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_e
     return qz_slice_value(obj, spec);
 }
 
-qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     if (!obj.is(QZ_OBJECT)) return fail_at(err, node, "Attributes are only available on blueprint objects");
@@ -287,13 +290,13 @@ qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_er
                                  node->name.c_str()));
 }
 
-qz_value eval_chance(qz_node* node, qz_error& err) {
+[[gnu::noinline]] qz_value eval_chance(qz_node* node, qz_error& err) {
     double percent = node->number;
     if (percent < 0 || percent > 100) return fail_at(err, node, "Chance percentage must be from 0 to 100");
     return qz_make_bool(percent > qz_random15() / 32767.0 * 100.0);
 }
 
-qz_value eval_ask(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_ask(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value prompt = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     std::string shown = qz_value_display(prompt);
@@ -306,7 +309,7 @@ qz_value eval_ask(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_err
     return qz_make_text(std::move(line));
 }
 
-qz_value eval_list(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_list(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value list = qz_make_list(node->items.size());
     for (const qz_node_ref& item : node->items) {
         qz_value v = qz_interpreter_eval_expr(interp, item.get(), scope, err);
@@ -316,7 +319,7 @@ qz_value eval_list(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_er
     return list;
 }
 
-qz_value eval_dict(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_dict(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value dict = qz_make_dict(node->items.size());
     for (size_t i = 0; i < node->items.size(); ++i) {
         qz_node* key_node = node->items[i].get();

@@ -37,7 +37,7 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     qz_interpreter_exec_stmts(err, interp, node->alt, scope, in_function, loop_depth);
 }
 
-void exec_repeat(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+[[gnu::noinline]] void exec_repeat(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                  int loop_depth) {
     qz_value count = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
@@ -51,7 +51,7 @@ void exec_repeat(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
-void exec_while(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+[[gnu::noinline]] void exec_while(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                 int loop_depth) {
     bool broke = false;
     for (;;) {
@@ -64,7 +64,7 @@ void exec_while(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* 
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
-void exec_for_range(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+[[gnu::noinline]] void exec_for_range(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                     int loop_depth) {
     qz_value start = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
@@ -114,7 +114,7 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     }
 }
 
-void exec_for_in(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+[[gnu::noinline]] void exec_for_in(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                  int loop_depth) {
     qz_value iterable = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
@@ -131,7 +131,7 @@ void exec_for_in(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
-void exec_switch(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+[[gnu::noinline]] void exec_switch(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                  int loop_depth) {
     qz_value subject = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
@@ -146,7 +146,7 @@ void exec_switch(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     qz_interpreter_exec_stmts(err, interp, node->alt, scope, in_function, loop_depth);
 }
 
-void exec_try(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+[[gnu::noinline]] void exec_try(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
               int loop_depth) {
     qz_error pending;
     qz_interpreter_exec_stmts(pending, interp, node->body, scope, in_function, loop_depth);
@@ -168,14 +168,14 @@ void exec_try(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* sc
     err = std::move(pending);
 }
 
-void exec_return(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function) {
+[[gnu::noinline]] void exec_return(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function) {
     if (!in_function) return fail_at(err, node->pos, "'return' can only be used inside a function");
     qz_value v = node->a ? qz_interpreter_eval_expr(interp, node->a.get(), scope, err) : qz_make_number(0);
     if (err.failed()) return;
     qz_return_signal(err, &v);
 }
 
-void exec_throw(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+[[gnu::noinline]] void exec_throw(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_value v = node->a ? qz_interpreter_eval_expr(interp, node->a.get(), scope, err) : qz_make_text("Error");
     if (err.failed()) return;
     qz_throw_signal(err, v, &node->pos);
@@ -212,7 +212,7 @@ void run_script_file(qz_error& err, qz_interpreter* interp, qz_node* node, const
     remove_one(interp->active_files, path);
 }
 
-void exec_run(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+[[gnu::noinline]] void exec_run(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_value target = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
     if (target.is_list()) {
@@ -240,7 +240,7 @@ qz_name module_binding_name(const std::string& path) {
     return qz_intern_spaced(base);
 }
 
-void exec_import(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+[[gnu::noinline]] void exec_import(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     std::string path = qz_resolve_rel_path(node->name, node->pos);
     if (contains(interp->active_files, path))
         return fail_at(err, node->pos, qz_format_cut(512, "Circular import detected for '%s'", path.c_str()));
@@ -258,7 +258,7 @@ void exec_import(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     qz_interpreter_assign_name(err, interp, scope, binding, object, node->pos, false);
 }
 
-void exec_wait(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+[[gnu::noinline]] void exec_wait(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_value duration = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
     if (!duration.is_number() || !(duration.num() >= 0))
@@ -279,7 +279,7 @@ void exec_wait(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* s
     pump();
 }
 
-void exec_fuzzy(qz_interpreter* interp, qz_node* node) {
+[[gnu::noinline]] void exec_fuzzy(qz_interpreter* interp, qz_node* node) {
     if (node->name == "strictness")
         interp->fuzzy_strictness = std::clamp(qz_to_int32(node->number), 0, 100);
     else if (node->name == "hint")
@@ -290,7 +290,7 @@ void exec_fuzzy(qz_interpreter* interp, qz_node* node) {
         interp->fuzzy_mode = 0;
 }
 
-void exec_inspect(qz_scope* scope) {
+[[gnu::noinline]] void exec_inspect(qz_scope* scope) {
     qz_write_terminal("=== Scope Inspector ===", false);
     for (qz_scope* s = scope; s; s = s->parent.get()) {
         for (const qz_scope_entry& e : s->entries) {
@@ -302,13 +302,13 @@ void exec_inspect(qz_scope* scope) {
     }
 }
 
-void exec_say(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+[[gnu::noinline]] void exec_say(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_value v = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
     qz_write_terminal(qz_highlight_value(v, true), false);
 }
 
-void define_callable(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+[[gnu::noinline]] void define_callable(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_node_ref def = qz_node_ref::share(node);
     qz_scope_ref closure = qz_scope_ref::share(scope);
     qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(node->name, def, closure)
