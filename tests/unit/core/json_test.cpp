@@ -6,18 +6,10 @@
 #include "core/render.hpp"
 #include "core/scope.hpp"
 #include "front/ast.hpp"
+#include "value_builders.hpp"
 #include "json/json.hpp"
 
 namespace {
-
-qz_value num(double n) { return qz_make_number(n); }
-qz_value txt(const char* s) { return qz_make_text(s); }
-
-qz_value list_of(std::initializer_list<qz_value> items) {
-    qz_value l = qz_make_list();
-    for (const qz_value& v : items) qz_list_push(l, v);
-    return l;
-}
 
 qz_value parse_ok(const std::string& text) {
     qz_value out;

@@ -10,17 +10,9 @@
 #include "core/render.hpp"
 #include "core/scope.hpp"
 #include "front/ast.hpp"
+#include "value_builders.hpp"
 
 namespace {
-
-qz_value num(double n) { return qz_make_number(n); }
-qz_value txt(const char* s) { return qz_make_text(s); }
-
-qz_value list_of(std::initializer_list<qz_value> items) {
-    qz_value l = qz_make_list();
-    for (const qz_value& v : items) qz_list_push(l, v);
-    return l;
-}
 
 void set(const qz_scope_ref& scope, const char* name, qz_value v) {
     qz_scope_set_any(scope.get(), qz_intern(name), std::move(v), true);

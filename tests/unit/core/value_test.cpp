@@ -11,17 +11,9 @@
 #include "core/scope.hpp"
 #include "core/value.hpp"
 #include "front/ast.hpp"
+#include "value_builders.hpp"
 
 namespace {
-
-qz_value num(double n) { return qz_make_number(n); }
-qz_value txt(const char* s) { return qz_make_text(s); }
-
-qz_value list_of(std::initializer_list<qz_value> items) {
-    qz_value l = qz_make_list();
-    for (const qz_value& v : items) qz_list_push(l, v);
-    return l;
-}
 
 double number_at(const qz_value& list, size_t i) { return qz_list_get(list, i).num(); }
 
