@@ -1,6 +1,9 @@
 #include "front/ast.hpp"
 
+#include <new>
 #include <utility>
+
+#include "platform/os.hpp"
 
 const char* qz_op_name(int op) {
     switch (op) {
@@ -23,6 +26,66 @@ const char* qz_op_name(int op) {
         case QZ_OP_NOT: return "not";
         default: return "";
     }
+}
+
+namespace {
+
+// Sanitizer builds take every node from the ordinary heap, so that a use after
+// free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool POOL_NODES = false;
+#else
+constexpr bool POOL_NODES = true;
+#endif
+
+// Freed nodes wait on a list for reuse; blocks are never given back (a program's
+// tree lives about as long as the program).
+struct node_pool {
+    static constexpr size_t BLOCK_BYTES = size_t(2) << 20;
+    struct free_slot {
+        free_slot* next;
+    };
+    free_slot* free_list = nullptr;
+    char* next_slot = nullptr;
+    char* block_end = nullptr;
+
+    void* take() {
+        if (free_list) {
+            free_slot* slot = free_list;
+            free_list = slot->next;
+            return slot;
+        }
+        if (next_slot == block_end) {
+            next_slot = static_cast<char*>(qz_os_alloc_bulk(BLOCK_BYTES));
+            if (!next_slot) throw std::bad_alloc();
+            block_end = next_slot + BLOCK_BYTES / sizeof(qz_node) * sizeof(qz_node);
+        }
+        void* slot = next_slot;
+        next_slot += sizeof(qz_node);
+        return slot;
+    }
+    void give_back(void* p) {
+        auto* slot = static_cast<free_slot*>(p);
+        slot->next = free_list;
+        free_list = slot;
+    }
+};
+
+node_pool& pool() {
+    static node_pool* p = new node_pool;  // never destroyed: nodes may be freed during exit
+    return *p;
+}
+
+}  // namespace
+
+void* qz_node::operator new(size_t size) {
+    if (!POOL_NODES || size != sizeof(qz_node)) return ::operator new(size);
+    return pool().take();
+}
+
+void qz_node::operator delete(void* node, size_t size) noexcept {
+    if (!POOL_NODES || size != sizeof(qz_node)) return ::operator delete(node);
+    pool().give_back(node);
 }
 
 qz_node_ref qz_node_new(int kind, const qz_pos& pos) { return qz_node_ref::adopt(new qz_node(kind, pos)); }

@@ -140,6 +140,11 @@ struct qz_node {
     qz_value cached;
 
     qz_node(int k, qz_pos p) : kind(k), pos(std::move(p)) {}
+
+    // Nodes come from a pool of large blocks: a big script makes hundreds of
+    // thousands of them, and one block fills many pages at once.
+    static void* operator new(size_t size);
+    static void operator delete(void* node, size_t size) noexcept;
 };
 
 qz_node_ref qz_node_new(int kind, const qz_pos& pos);

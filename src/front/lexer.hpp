@@ -9,6 +9,7 @@
 #include "core/error.hpp"
 #include "core/name.hpp"
 #include "core/pos.hpp"
+#include "platform/bulk_allocator.hpp"
 
 enum qz_token_kind : int {
     QZ_TOK_INT = 0,
@@ -74,7 +75,8 @@ struct qz_token {
     std::vector<qz_str_part> parts;  // pieces of an interpolated literal; empty otherwise
 };
 
-using qz_token_list = std::vector<qz_token>;
+// Token arrays of big scripts take their memory in bulk (see qz_bulk_allocator).
+using qz_token_list = std::vector<qz_token, qz_bulk_allocator<qz_token>>;
 
 // Lexes `text`. `file` names positions ("<stdin>" when empty). Positions start at
 // (line, column) and refer to `source`, which defaults to a source record made

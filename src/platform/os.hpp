@@ -81,6 +81,14 @@ bool qz_os_temp_dir(std::string* path);
 // Removes a folder and everything in it.
 bool qz_os_remove_tree(const std::string& path);
 
+// ---- memory --------------------------------------------------------------------------------
+
+// Zeroed memory for large blocks that are filled at once (token arrays, node
+// pools), backed by huge pages where the system offers them: touching fresh
+// memory page by page is a large share of compiling a big script.
+void* qz_os_alloc_bulk(size_t bytes);
+void qz_os_free_bulk(void* block, size_t bytes);
+
 // ---- execution ---------------------------------------------------------------------------
 
 // Runs `fn` on a thread with a large stack (deep recursion in scripts is bounded

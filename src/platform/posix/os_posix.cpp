@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -335,4 +336,33 @@ int qz_os_run_with_large_stack(const std::function<int()>& fn) {
     if (!started) return fn();
     pthread_join(thread, nullptr);
     return call.result;
+}
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+}  // namespace
+
+void* qz_os_alloc_bulk(size_t bytes) {
+    // Over-allocate so that the block can start on a huge-page boundary, then
+    // give the unused ends back.
+    size_t size = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* raw = ::mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    auto start = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t aligned = (start + HUGE_PAGE - 1) & ~(uintptr_t(HUGE_PAGE) - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    size_t tail = start + size + HUGE_PAGE - (aligned + size);
+    if (tail) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void qz_os_free_bulk(void* block, size_t bytes) {
+    if (!block) return;
+    size_t size = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    ::munmap(block, size);
 }

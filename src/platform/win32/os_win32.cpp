@@ -383,3 +383,9 @@ int qz_os_run_with_large_stack(const std::function<int()>& fn) {
     CloseHandle(thread);
     return call.result;
 }
+
+void* qz_os_alloc_bulk(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+
+void qz_os_free_bulk(void* block, size_t) {
+    if (block) VirtualFree(block, 0, MEM_RELEASE);
+}
