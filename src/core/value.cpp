@@ -182,7 +182,7 @@ void qz_list_clear(const qz_value& list) {
     // record is held (and reached) through `keep` while the items go.
     qz_value keep = list;
     qz_list_rec* rec = keep.list();
-    std::vector<qz_value> old;
+    qz_item_vector old;
     old.swap(rec->items);
     old.clear();
     rec->items.swap(old);  // keeps the storage for refilling
@@ -325,7 +325,7 @@ void qz_dict_clear(const qz_value& dict) {
     if (!dict.is_dict()) return;
     qz_value keep = dict;  // as in qz_list_clear
     qz_dict_rec* d = keep.dict();
-    std::vector<qz_dict_entry> old;
+    decltype(d->entries) old;
     old.swap(d->entries);
     d->index.clear();
     old.clear();

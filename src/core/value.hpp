@@ -23,6 +23,7 @@
 
 #include "core/name.hpp"
 #include "core/ref.hpp"
+#include "platform/bulk_allocator.hpp"
 
 struct qz_error;
 struct qz_scope;
@@ -177,8 +178,11 @@ struct qz_trail {
     qz_value value;
 };
 
+// Big lists and dictionaries take their storage in bulk (huge pages where available).
+using qz_item_vector = std::vector<qz_value, qz_bulk_allocator<qz_value>>;
+
 struct qz_list_rec : qz_heap {
-    std::vector<qz_value> items;
+    qz_item_vector items;
     uint64_t stamp;
     std::unique_ptr<qz_trail> trail;
     qz_list_rec() : qz_heap(QZ_LIST), stamp(qz_next_stamp()) {}
@@ -193,7 +197,7 @@ struct qz_dict_entry {
 };
 
 struct qz_dict_rec : qz_heap {
-    std::vector<qz_dict_entry> entries;  // insertion order
+    std::vector<qz_dict_entry, qz_bulk_allocator<qz_dict_entry>> entries;  // insertion order
     std::vector<int32_t> index;          // open-addressing hash index into entries (-1 empty); empty until needed
     uint64_t stamp;
     std::unique_ptr<qz_trail> trail;
