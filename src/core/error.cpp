@@ -51,8 +51,21 @@ qz_error& qz_throw_signal(qz_error& err, const qz_value& value, const qz_pos* po
     return err;
 }
 
+namespace {
+
+// Return, break and continue carry no position and an empty message; they pass
+// through every call, so they skip the general constructor's work.
+qz_error& make_signal(qz_error& err, int kind, std::string_view title) {
+    clear_fields(err);
+    err.kind = kind;
+    err.title.assign(title);
+    return err;
+}
+
+}  // namespace
+
 qz_error& qz_return_signal(qz_error& err, const qz_value* value) {
-    qz_error_make(err, QZ_SIG_RETURN, nullptr, "Return", "");
+    make_signal(err, QZ_SIG_RETURN, "Return");
     if (value) {
         err.return_value = *value;
         err.has_return_value = true;
@@ -60,9 +73,9 @@ qz_error& qz_return_signal(qz_error& err, const qz_value* value) {
     return err;
 }
 
-qz_error& qz_break_signal(qz_error& err) { return qz_error_make(err, QZ_SIG_BREAK, nullptr, "Break", ""); }
+qz_error& qz_break_signal(qz_error& err) { return make_signal(err, QZ_SIG_BREAK, "Break"); }
 
-qz_error& qz_continue_signal(qz_error& err) { return qz_error_make(err, QZ_SIG_CONTINUE, nullptr, "Continue", ""); }
+qz_error& qz_continue_signal(qz_error& err) { return make_signal(err, QZ_SIG_CONTINUE, "Continue"); }
 
 void qz_error_free(qz_error& err) { clear_fields(err); }
 

@@ -35,8 +35,11 @@ struct depth_guard {
 const char* const DEPTH_MESSAGE =
     "Too much recursion: more than 10000 calls are nested (does a function keep calling itself?)";
 
+// Parameters are local bindings of the scope itself: the entry is made or found
+// there directly, with no walk up the chain.
 void bind_params(qz_scope* scope, const std::vector<qz_name>& params, const qz_value* args, size_t count) {
-    for (size_t i = 0; i < count; ++i) qz_scope_set_any(scope, params[i], args[i], true);
+    for (size_t i = 0; i < count; ++i)
+        if (qz_scope_entry* e = qz_scope_ensure_entry(scope, params[i], true)) e->value = args[i];
 }
 
 qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
