@@ -1,5 +1,6 @@
 #include "core/text.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -50,4 +51,21 @@ bool qz_equals_ci(std::string_view a, std::string_view b) {
 
 bool qz_ends_with_ci(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && qz_equals_ci(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool qz_str_list_contains(const std::vector<std::string>& list, std::string_view text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+bool qz_str_list_add_unique(std::vector<std::string>& list, std::string_view text) {
+    if (qz_str_list_contains(list, text)) return false;
+    list.emplace_back(text);
+    return true;
+}
+
+bool qz_str_list_remove(std::vector<std::string>& list, std::string_view text) {
+    auto it = std::find(list.begin(), list.end(), text);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Formats follow C99 printf everywhere (MinGW builds use its C99 printf).
 #define QZ_PRINTF(fmt_index, first_arg) __attribute__((format(gnu_printf, fmt_index, first_arg)))
@@ -27,3 +28,10 @@ bool qz_ends_with(std::string_view text, std::string_view suffix);
 // Case-insensitive (ASCII) suffix test; a text shorter than the suffix never matches.
 bool qz_ends_with_ci(std::string_view text, std::string_view suffix);
 bool qz_equals_ci(std::string_view a, std::string_view b);
+
+// Lists of texts without repeats (tracked names, files being run, project files).
+bool qz_str_list_contains(const std::vector<std::string>& list, std::string_view text);
+// Appends unless an equal text is already listed; false when it was.
+bool qz_str_list_add_unique(std::vector<std::string>& list, std::string_view text);
+// Removes the first equal text; false when there was none.
+bool qz_str_list_remove(std::vector<std::string>& list, std::string_view text);

@@ -19,9 +19,7 @@ void track_change(qz_interpreter* interp, qz_name name, const std::string& befor
 void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
     const qz_value* global = qz_scope_resolve(interp->globals.get(), name);
     if (!global || !global->is(QZ_BUILTIN)) return;
-    for (const std::string& warned : interp->warned_builtins)
-        if (warned == name->text) return;
-    interp->warned_builtins.push_back(name->text);
+    if (!qz_str_list_add_unique(interp->warned_builtins, name->text)) return;
     qz_write_terminal(qz_format_cut(512, "\033[33mNote: '%s' is a built-in function. Your variable hides it.\033[0m",
                                     name->text.c_str()),
                       false);

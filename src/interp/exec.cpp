@@ -191,25 +191,16 @@ struct nesting_guard {
 
 const char* const NESTING_MESSAGE = "Too many nested 'run' or 'import' statements (more than 10000)";
 
-bool contains(const std::vector<std::string>& list, const std::string& text) {
-    return std::find(list.begin(), list.end(), text) != list.end();
-}
-
-void remove_one(std::vector<std::string>& list, const std::string& text) {
-    auto it = std::find(list.begin(), list.end(), text);
-    if (it != list.end()) list.erase(it);
-}
-
 void run_script_file(qz_error& err, qz_interpreter* interp, qz_node* node, const std::string& path, qz_scope* scope) {
-    if (interp->run_once && contains(interp->files_run, path)) return;
-    if (contains(interp->active_files, path))
+    if (interp->run_once && qz_str_list_contains(interp->files_run, path)) return;
+    if (qz_str_list_contains(interp->active_files, path))
         return fail_at(err, node->a->pos, qz_format_cut(512, "Circular run detected for '%s'", path.c_str()));
     nesting_guard guard(interp);
     if (!guard.ok) return fail_at(err, node->pos, NESTING_MESSAGE);
     interp->active_files.push_back(path);
     if (interp->run_once) interp->files_run.push_back(path);
     qz_run_file_with(err, interp, path, scope, true);
-    remove_one(interp->active_files, path);
+    qz_str_list_remove(interp->active_files, path);
 }
 
 [[gnu::noinline]] void exec_run(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
@@ -242,7 +233,7 @@ qz_name module_binding_name(const std::string& path) {
 
 [[gnu::noinline]] void exec_import(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     std::string path = qz_resolve_rel_path(node->name, node->pos);
-    if (contains(interp->active_files, path))
+    if (qz_str_list_contains(interp->active_files, path))
         return fail_at(err, node->pos, qz_format_cut(512, "Circular import detected for '%s'", path.c_str()));
     nesting_guard guard(interp);
     if (!guard.ok) return fail_at(err, node->pos, NESTING_MESSAGE);
@@ -251,7 +242,7 @@ qz_name module_binding_name(const std::string& path) {
     interp->active_files.push_back(path);
     qz_run_file_with(err, interp, path, module.get(), true);
     module->is_function = false;
-    remove_one(interp->active_files, path);
+    qz_str_list_remove(interp->active_files, path);
     if (err.failed()) return;
     qz_name binding = node->has_name2 ? node->sym2 : module_binding_name(path);
     qz_value object = qz_make_object(binding->text, module);

@@ -8,9 +8,7 @@
 #include "run/runner.hpp"
 
 bool qz_is_tracked(qz_interpreter* interp, qz_name name) {
-    if (interp->tracked_vars.empty()) return false;
-    return std::find(interp->tracked_vars.begin(), interp->tracked_vars.end(), name->text) !=
-           interp->tracked_vars.end();
+    return !interp->tracked_vars.empty() && qz_str_list_contains(interp->tracked_vars, name->text);
 }
 
 void qz_interpreter_add_track_event(qz_interpreter* interp, const std::string& message, const qz_pos* pos) {
@@ -140,15 +138,12 @@ void track_file(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* 
 void qz_exec_tracking(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     switch (node->kind) {
         case QZ_NODE_TRACK: {
-            auto& vars = interp->tracked_vars;
-            if (std::find(vars.begin(), vars.end(), node->name) == vars.end()) vars.push_back(node->name);
+            qz_str_list_add_unique(interp->tracked_vars, node->name);
             qz_interpreter_add_track_event(interp, "tracking variable " + node->name, &node->pos);
             return;
         }
         case QZ_NODE_UNTRACK: {
-            auto& vars = interp->tracked_vars;
-            auto it = std::find(vars.begin(), vars.end(), node->name);
-            if (it != vars.end()) vars.erase(it);
+            qz_str_list_remove(interp->tracked_vars, node->name);
             qz_interpreter_add_track_event(interp, "stopped tracking variable " + node->name, &node->pos);
             return;
         }

@@ -21,15 +21,6 @@ const char* const ENTRY_NAMES[] = {"main.qz", "app.qz", "index.qz", "start.qz"};
 const char* const FOLDER_EXTENSIONS[] = {".qz", ".py", ".pyw", ".json", ".html", ".htm", ".css"};
 const char* const MANIFEST_NAME = "quazelle.json";
 
-bool contains(const std::vector<std::string>& list, const std::string& text) {
-    return std::find(list.begin(), list.end(), text) != list.end();
-}
-
-// Appends unless an equal text (exact bytes) is already listed.
-void push_unique(std::vector<std::string>& list, const std::string& text) {
-    if (!contains(list, text)) list.push_back(text);
-}
-
 bool is_manifest_name(std::string_view base) {
     return qz_ends_with_ci(base, ".qzproj") || qz_equals_ci(base, MANIFEST_NAME);
 }
@@ -79,7 +70,7 @@ bool gather_folder(project_gathering& gathering, const std::string& folder, qz_e
     for (const std::string& name : names) {
         if (!has_folder_extension(name)) continue;
         std::string path = qz_os_abspath(qz_join_path(folder, name));
-        if (is_existing_file(path)) push_unique(gathering.files, path);
+        if (is_existing_file(path)) qz_str_list_add_unique(gathering.files, path);
     }
     return true;
 }
@@ -94,7 +85,7 @@ bool gather_inputs(const std::vector<std::string>& inputs, project_gathering& ga
             if (!expand_manifest_into(gathering, path, err)) return false;
         } else {
             // Missing files are kept so that the existence check names them.
-            push_unique(gathering.files, path);
+            qz_str_list_add_unique(gathering.files, path);
         }
     }
     return true;
@@ -184,7 +175,7 @@ void run_project_files(qz_error& err, qz_interpreter* interp, const std::vector<
     run_once_frame frame(interp);
     for (const std::string& path : files) {
         // A run statement in an earlier file may have run this one already.
-        if (contains(interp->files_run, path)) continue;
+        if (qz_str_list_contains(interp->files_run, path)) continue;
         interp->files_run.push_back(path);
         qz_run_file_with(err, interp, path, scope, true);
         if (err.failed()) return;
@@ -227,7 +218,7 @@ bool qz_expand_manifest(const std::string& manifest, std::vector<std::string>& f
     if (listed.is_list()) {
         for (size_t i = 0, n = qz_list_size(listed); i < n; ++i) {
             const qz_value& item = qz_list_get(listed, i);
-            if (item.is_text()) push_unique(files, resolve(item.text()));
+            if (item.is_text()) qz_str_list_add_unique(files, resolve(item.text()));
         }
     }
     if (entry) {
