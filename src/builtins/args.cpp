@@ -11,11 +11,6 @@ std::string qz_dup_case(std::string_view text, bool upper) {
     return out;
 }
 
-std::string qz_cut_message(std::string message, size_t capacity) {
-    if (capacity > 0 && message.size() >= capacity) message.resize(capacity - 1);
-    return message;
-}
-
 bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, const char* message) {
     double n = 0;
     if (!qz_arg_number(args, i, &n, err, message)) return false;

@@ -12,9 +12,6 @@
 // A copy of `text` with every ASCII letter upper-cased (upper) or lower-cased.
 std::string qz_dup_case(std::string_view text, bool upper);
 
-// `message` cut to what a buffer of `capacity` bytes holds with its terminator.
-std::string qz_cut_message(std::string message, size_t capacity);
-
 // Argument i as a number truncated toward zero into 32 bits; false (err filled
 // with `message`) when it is not a number.
 bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, const char* message);

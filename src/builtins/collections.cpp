@@ -7,6 +7,7 @@
 #include "builtins/args.hpp"
 #include "core/render.hpp"
 #include "core/sequence.hpp"
+#include "core/text.hpp"
 #include "interp/interpreter.hpp"
 
 namespace {
@@ -104,8 +105,8 @@ qz_value qz_builtin_num(qz_interpreter*, const qz_value* args, size_t, qz_error&
     if (!v.is_text()) return qz_builtin_fail(err, "num() expects text, a number, or a boolean");
     double n = 0;
     if (qz_parse_number(v.text(), &n)) return qz_make_number(n);
-    std::string shown = v.text().c_str();  // the message holds the text up to its first NUL byte
-    return qz_builtin_fail(err, qz_cut_message("Cannot convert '" + shown + "' to a number", 256));
+    // The message holds the text up to its first NUL byte.
+    return qz_builtin_fail(err, qz_format_cut(256, "Cannot convert '%s' to a number", v.text().c_str()));
 }
 
 qz_value qz_builtin_str(qz_interpreter*, const qz_value* args, size_t, qz_error&) {

@@ -199,7 +199,7 @@ bool qz_collect_numbers(const qz_value* args, size_t argc, const char* usage, qz
     }
     bool usable = out->size > 0;
     for (size_t i = 0; usable && i < out->size; ++i) usable = out->at(i).is_number();
-    if (!usable) qz_runtime_error(err, qz_cut_message(usage, 128));
+    if (!usable) qz_runtime_error(err, usage);
     return usable;
 }
 
