@@ -1,7 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, only those missing.
 set -e
-PACKAGES="cmake g++ ninja-build make libgtest-dev libgmock-dev python3 g++-mingw-w64-x86-64 lua5.4 libedit-dev"
+PACKAGES="
+  cmake g++ ninja-build make ccache python3 libgtest-dev libgmock-dev libedit-dev lua5.4
+  g++-mingw-w64-x86-64 wine64
+  libfltk1.3-dev xvfb xauth xdotool imagemagick
+  mono-mcs mono-runtime
+  clang libclang-rt-14-dev
+"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
