@@ -3,11 +3,14 @@
 # make test           set up, build and run every test (also under sanitizers,
 #                     and the Windows cross-build)
 # make bench          run the benchmarks against Python 3 and Lua 5.4
+# make install        install quazelle, its man page and the examples
+#                     (PREFIX=/usr/local, DESTDIR= for a staging root)
+# make deb            build a Debian package in $(BUILD)/
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build run test test-main test-asan build-windows bench clean
+.PHONY: setup build run test test-main test-asan build-windows bench clean install deb
 
 setup:
 	@sh tools/setup.sh
@@ -37,6 +40,14 @@ test: test-main test-asan build-windows
 
 bench: build
 	@python3 bench/run.py $(BUILD)/quazelle
+
+PREFIX ?= /usr/local
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows

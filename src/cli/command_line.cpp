@@ -1,5 +1,6 @@
 #include "cli/command_line.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,38 @@
 #include "run/runner.hpp"
 #include "runtime/state.hpp"
 
+namespace {
+
+const char USAGE[] =
+    "Usage: quazelle                      start the interactive shell\n"
+    "       quazelle FILE [-- ARGS...]    run a script (.qz, .py, .cpp, .cs)\n"
+    "       quazelle -c SOURCE            run a line of source text\n"
+    "       quazelle [-p] FOLDER|MANIFEST|FILE...\n"
+    "                                     run a project\n"
+    "       quazelle --version | --help\n"
+    "Options: -p, --project runs the operands as one project; --debug turns on debug mode.\n"
+    "Set NO_COLOR to switch colours off. See quazelle(1) for more.\n";
+
+// --version and --help answer only as the whole command line, and only when no
+// file of that name exists: every other dash word stays a file operand.
+bool answered_info_request(int argc, char** argv) {
+    if (argc != 2 || qz_os_stat(argv[1]).exists) return false;
+    std::string word = argv[1];
+    if (word == "--version") {
+        std::fputs("quazelle " QZ_VERSION "\n", stdout);
+        return true;
+    }
+    if (word == "--help") {
+        std::fputs(USAGE, stdout);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int qz_shell_main(int argc, char** argv) {
+    if (answered_info_request(argc, argv)) return 0;
     bool other_argument = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--debug") == 0)

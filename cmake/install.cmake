@@ -1,0 +1,27 @@
+# Installation in the usual places (bin/, share/man/man1/, share/doc/quazelle/)
+# and the Debian package built from the same rules by `make deb`.
+include(GNUInstallDirs)
+
+if(TARGET quazelle)
+  install(TARGETS quazelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/docs/quazelle.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/tour/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/tour)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME quazelle)
+set(CPACK_PACKAGE_VENDOR "The Quazelle developers")
+set(CPACK_PACKAGE_CONTACT "The Quazelle developers <quazelle@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Plain-English scripting language for beginners, with an interactive shell")
+set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The libraries the program links (libedit, the GUI toolkit) become package dependencies.
+find_program(QZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(QZ_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
