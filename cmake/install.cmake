@@ -19,6 +19,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 # The libraries the program links (libedit, the GUI toolkit) become package dependencies.
 find_program(QZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QZ_DPKG_SHLIBDEPS)
