@@ -7,7 +7,10 @@ PACKAGES="
   libfltk1.3-dev xvfb xauth xdotool imagemagick
   mono-mcs mono-runtime
   clang libclang-rt-14-dev
+  nodejs groff-base dpkg-dev
 "
+# The grammar tests need npm; a Node.js from elsewhere may bring its own.
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
