@@ -7,7 +7,7 @@ Usage: install_test.py BUILD_DIR VERSION
    program, the man page, the examples and the tour land in their usual places.
 2. CPack's Debian package (what `make deb` builds), unpacked with dpkg-deb into
    a scratch root: its fields, its files, and the installed program running.
-Exit 77 (skipped) when cpack or dpkg-deb is missing.
+Exit 77 (skipped) after the first part when cpack or dpkg-deb is missing.
 """
 import glob
 import os
@@ -51,11 +51,24 @@ def check_tree(root, prefix, version):
             check(heading in rendered.stdout, f"the man page lacks {heading}")
 
 
+def check_package(scratch, build, version):
+    """CPack's Debian package, unpacked into a scratch root."""
+    packages = os.path.join(scratch, "packages")
+    got = run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-G", "DEB", "-B", packages])
+    debs = glob.glob(os.path.join(packages, "*.deb"))
+    check(got.returncode == 0 and len(debs) == 1, f"cpack made {debs}: {got.stdout}{got.stderr}")
+    if not debs:
+        return
+    fields = run(["dpkg-deb", "-f", debs[0], "Package", "Version"]).stdout
+    check(fields == f"Package: quazelle\nVersion: {version}\n", f"package fields: {fields!r}")
+    root = os.path.join(scratch, "root")
+    got = run(["dpkg-deb", "-x", debs[0], root])
+    check(got.returncode == 0, f"dpkg-deb -x failed: {got.stderr}")
+    check_tree(root, "/usr", version)
+
+
 def main():
     build, version = os.path.abspath(sys.argv[1]), sys.argv[2]
-    if not shutil.which("cpack") or not shutil.which("dpkg-deb"):
-        print("skipped: cpack and dpkg-deb are needed")
-        return 77
     scratch = tempfile.mkdtemp(prefix="qzinstall")
     try:
         stage = os.path.join(scratch, "stage")
@@ -63,23 +76,19 @@ def main():
         check(got.returncode == 0, f"cmake --install failed: {got.stdout}{got.stderr}")
         check_tree(stage, "/opt/qz", version)
 
-        packages = os.path.join(scratch, "packages")
-        got = run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-G", "DEB", "-B", packages])
-        debs = glob.glob(os.path.join(packages, "*.deb"))
-        check(got.returncode == 0 and len(debs) == 1, f"cpack made {debs}: {got.stdout}{got.stderr}")
-        if debs:
-            fields = run(["dpkg-deb", "-f", debs[0], "Package", "Version"]).stdout
-            check(fields == f"Package: quazelle\nVersion: {version}\n", f"package fields: {fields!r}")
-            root = os.path.join(scratch, "root")
-            got = run(["dpkg-deb", "-x", debs[0], root])
-            check(got.returncode == 0, f"dpkg-deb -x failed: {got.stderr}")
-            check_tree(root, "/usr", version)
+        skipped = not shutil.which("cpack") or not shutil.which("dpkg-deb")
+        if skipped:
+            print("skipped the package: cpack and dpkg-deb are needed")
+        else:
+            check_package(scratch, build, version)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for failure in failures:
         print("FAIL", failure)
     print("install checks passed" if not failures else f"{len(failures)} failed")
-    return 1 if failures else 0
+    if failures:
+        return 1
+    return 77 if skipped else 0
 
 
 if __name__ == "__main__":
