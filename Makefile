@@ -10,7 +10,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build run test test-main test-asan build-windows bench clean install deb
+.PHONY: setup build run test test-main test-asan build-windows bench clean
 
 setup:
 	@sh tools/setup.sh
@@ -43,6 +43,7 @@ bench: build
 
 PREFIX ?= /usr/local
 
+.PHONY: install deb
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
