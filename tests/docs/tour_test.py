@@ -113,12 +113,11 @@ class Chapter:
                 self._gui_missing = ""
         return self._gui_missing or None
 
-    def save(self, block, name):
+    def save(self, text, name):
         target = os.path.join(self.folder, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "w", encoding="utf-8") as f:
-            f.write(block.text)
-        return target
+            f.write(text)
 
     def check(self, where, expected, actual, answers=()):
         self.ran += 1
@@ -147,7 +146,7 @@ class Chapter:
             source = re.sub(r"^(.*gui_window\(.*)$", lambda m: m.group(1) + "\n" + WINDOW_CLOSER,
                             source, count=1, flags=re.M)
             argv = ["xvfb-run", "-a"] + argv
-        self.save(Block("", [source], 0, 0), name)
+        self.save(source, name)
         actual = self.run(argv, "".join(a + "\n" for a in answers))
         if self.update and not answers:
             self.rewrites[output] = actual
@@ -175,7 +174,7 @@ class Chapter:
             block = blocks[i]
             i += 1
             if "save" in block.attrs:
-                self.save(block, block.attrs["save"])
+                self.save(block.text, block.attrs["save"])
             elif block.lang == "console":
                 self.console(block)
             elif block.lang == "qz" and "norun" not in block.flags:
