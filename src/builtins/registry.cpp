@@ -32,6 +32,7 @@ const char* const GLOBAL_ORDER[] = {
 const qz_builtin_def* const GROUPS[] = {
     QZ_COLLECTION_BUILTINS, QZ_MATH_BUILTINS, QZ_TEXT_BUILTINS,
     QZ_TIME_BUILTINS,       QZ_FILE_BUILTINS, QZ_EXTERNAL_BUILTINS,
+    QZ_DIALOG_BUILTINS,     QZ_GUI_BUILTINS,  QZ_WIDGET_BUILTINS,
 };
 
 void define_local(qz_scope* scope, std::string_view name, qz_value value) {

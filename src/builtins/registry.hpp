@@ -57,3 +57,6 @@ extern const qz_builtin_def QZ_TEXT_BUILTINS[];
 extern const qz_builtin_def QZ_TIME_BUILTINS[];
 extern const qz_builtin_def QZ_FILE_BUILTINS[];
 extern const qz_builtin_def QZ_EXTERNAL_BUILTINS[];
+extern const qz_builtin_def QZ_DIALOG_BUILTINS[];
+extern const qz_builtin_def QZ_GUI_BUILTINS[];
+extern const qz_builtin_def QZ_WIDGET_BUILTINS[];
