@@ -408,6 +408,8 @@ bool qz_backend_set_text(qz_native handle, const std::string& text) {
     switch (entry->kind) {
         case handle_kind::input: static_cast<Fl_Input*>(entry->widget)->value(text.c_str()); break;
         case handle_kind::canvas: break;  // the canvas shows no text of its own
+        // Fl_Widget::copy_label is not virtual: only the window's own one renames it on screen.
+        case handle_kind::window: static_cast<Fl_Window*>(entry->widget)->copy_label(text.c_str()); break;
         default:
             entry->widget->copy_label(text.c_str());
             entry->widget->redraw();

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""GUI tests under a virtual X display.
+
+Usage: gui_test.py QUAZELLE CASE [SCREENSHOT_FOLDER]
+
+Each case runs one script from cases/ (or examples/gui/), drives it with keys
+and clicks, and checks its output and the pixels of its window. Screenshots
+of the examples are kept in SCREENSHOT_FOLDER when given. Exit status 77
+means skipped (no Xvfb, xdotool or import).
+"""
+import os
+import sys
+import time
+
+from xsession import Display, Script, near, require_tools
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.join(HERE, "..", "..", "examples", "gui")
+
+BLACK_BG = (24, 24, 32)  # the default canvas background
+BLUE, WHITE, RED = (52, 152, 219), (250, 250, 250), (255, 0, 0)
+GREEN, ORANGE, MAGENTA = (46, 204, 113), (243, 156, 18), (187, 107, 217)
+CYAN, YELLOW = (0, 229, 255), (241, 196, 15)
+
+
+def check_pixels(image, table):
+    for x, y, colour, what in table:
+        actual = image.at(x, y)
+        assert near(actual, colour), f"{what} at ({x}, {y}): {actual}, wanted {colour}"
+
+
+def case_shapes(d, binary, shots):
+    script = Script(d, binary, os.path.join(HERE, "cases", "shapes.qz"))
+    script.expect("ready")
+    window = d.find_window("Shapes")
+    image = d.screenshot(window)
+    assert (image.width, image.height) == (400, 300), f"client size {image.width}x{image.height}"
+    bg = (16, 32, 48)
+    check_pixels(image, [
+        (5, 5, bg, "background (a shape drawn before the window is gone)"),
+        (390, 290, bg, "background"),
+        (70, 50, BLUE, "rectangle fill"),
+        (20, 50, WHITE, "rectangle outline"),
+        (170, 50, RED, "#FF0000 rectangle"),
+        (270, 50, GREEN, "oval"),
+        (222, 22, bg, "outside the oval, inside its box"),
+        (350, 50, ORANGE, "circle (name in capitals)"),
+        (350, 22, ORANGE, "circle top, radius truncated to 30"),
+        (350, 18, bg, "above the circle"),
+        (200, 150, MAGENTA, "line"),
+        (200, 147, MAGENTA, "line width 8"),
+        (200, 140, bg, "beside the line"),
+        (40, 260, CYAN, "unknown colour name falls back to the default fill"),
+    ])
+    ink = image.count(20, 200, 160, 222, lambda p: p[0] > 150 and p[1] > 120 and p[2] < 100)
+    assert ink > 30, f"text: only {ink} yellow pixels"
+    d.key(window, "q")
+    script.expect("0")
+    script.expect("closed")
+    script.finish()
+
+
+# Controls as placed by the script: (x, y, w, h) of the real widgets.
+WIDGET_BOXES = [
+    (12, 12, 220, 24), (12, 42, 220, 24), (12, 72, 220, 24),  # three automatic labels
+    (12, 102, 140, 30),  # automatic button
+    (12, 138, 200, 26),  # automatic input
+    (300, 50, 220, 24),  # explicit place
+    (300, 170, 220, 24),  # explicit y not a number: automatic y, not advancing
+    (12, 170, 220, 24),  # next automatic label at the same y
+]
+
+
+def case_widgets(d, binary, shots):
+    script = Script(d, binary, os.path.join(HERE, "cases", "widgets.qz"))
+    for line in ("first", "1", "42", "Widgets", "typed", "ready"):
+        script.expect(line)
+    window = d.find_window("Widgets Renamed")
+    image = d.screenshot(window)
+    for x, y, w, h in WIDGET_BOXES:
+        px = x + min(w, 100) - 8
+        assert not near(image.at(px, y + h // 2), BLACK_BG), f"no control at ({x}, {y})"
+        assert near(image.at(px, y - 3), BLACK_BG), f"control at ({x}, {y}) reaches above"
+        assert near(image.at(px, y + h + 2), BLACK_BG), f"control at ({x}, {y}) reaches below {y + h}"
+    d.click(window, 80, 117)
+    script.expect("pressed typed")
+    d.key(window, "x")  # the click gave the keyboard back to the window
+    script.expect("key x")
+    d.click(window, 150, 151)
+    d.type_text(window, "+more")  # into the input, not the key handler
+    d.click(window, 80, 117)
+    script.expect("pressed typed+more")
+    d.click(window, 0, 0)
+    script.expect("click 0 0")
+    d.key(window, "q")
+    script.expect("key q")
+    for line in ("gui_get(widget): widget no longer exists",) * 2 + (
+            "gui_set(widget, value): widget no longer exists", "Widget limit reached", "fresh"):
+        script.expect(line)
+    script.finish()
+
+
+def case_keys(d, binary, shots):
+    script = Script(d, binary, os.path.join(HERE, "cases", "keys.qz"))
+    script.expect("first timer 1")
+    script.expect("ready")
+    window = d.find_window("Keys")
+    d.key(window, "a")
+    script.expect("key a")
+    script.expect("up a")
+    d.key(window, "shift")
+    script.expect("key Key_16")
+    script.expect("up Key_16")
+    d.key(window, "Return")
+    script.expect("key Return")
+    script.expect("up Return")
+    d.hold_key(window, "Left", 1.2)  # long enough for the server to repeat it
+    script.expect("key Left")
+    script.expect("up Left")  # no second "key Left" in between
+    d.key(window, "e")
+    script.expect("failing")
+    script.expect("up e")
+    d.key(window, "7")
+    script.expect("key 7")
+    script.expect("up 7")
+    d.key(window, "q")
+    script.expect("key q")
+    script.expect("up q")
+    script.expect("start returned 0")
+    script.expect("last timer 130")
+    script.expect("Too many active timers")
+    rest = script.finish()
+    assert "ready" not in rest and "never" not in rest, f"a timer fired twice or after its window: {rest}"
+    errors = "\n".join(script.stderr)
+    assert "no such function" in errors or "no_such_function" in errors.replace(" ", "_"), errors
+
+
+def case_wait(d, binary, shots):
+    script = Script(d, binary, os.path.join(HERE, "cases", "wait.qz"))
+    script.expect("waiting")
+    window = d.find_window("Waiting")
+    time.sleep(0.3)
+    check_pixels(d.screenshot(window), [(100, 100, GREEN, "painted while waiting")])
+    d.key(window, "k")
+    script.expect("key k")
+    script.expect("waited")
+    script.finish()
+
+
+def case_dialogs(d, binary, shots):
+    # The chooser's name field starts in the working folder, so a file name completes the path.
+    folder = os.path.join(HERE, "cases")
+    script = Script(d, binary, "dialogs.qz", cwd=folder)
+    dialog = d.find_window("Open File")
+    time.sleep(0.5)
+    d.type_text(dialog, "dialogs.qz")
+    d.key(dialog, "Return")
+    script.expect("picked " + os.path.join(folder, "dialogs.qz"))
+    dialog = d.find_window("Save File")
+    time.sleep(0.5)
+    d.key(dialog, "Escape")
+    script.expect("saved None")
+    script.finish()
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    binary, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    shots = sys.argv[3] if len(sys.argv) > 3 else None
+    require_tools()
+    with Display() as d:
+        CASES[case](d, binary, shots)
+    print(f"{case}: ok")
+
+
+if __name__ == "__main__":
+    main()
