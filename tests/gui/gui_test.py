@@ -87,7 +87,7 @@ def case_widgets(d, binary, shots):
     d.key(window, "x")  # the click gave the keyboard back to the window
     script.expect("key x")
     d.click(window, 150, 151)
-    d.type_text(window, "+more")  # into the input, not the key handler
+    d.type_text("+more")  # into the input, not the key handler
     d.click(window, 80, 117)
     script.expect("pressed typed+more")
     d.click(window, 0, 0)
@@ -153,7 +153,8 @@ def case_dialogs(d, binary, shots):
     script = Script(d, binary, "dialogs.qz", cwd=folder)
     dialog = d.find_window("Open File")
     time.sleep(0.5)
-    d.type_text(dialog, "dialogs.qz")
+    d.focus(dialog)
+    d.type_text("dialogs.qz")
     d.key(dialog, "Return")
     script.expect("picked " + os.path.join(folder, "dialogs.qz"))
     dialog = d.find_window("Save File")
@@ -161,6 +162,62 @@ def case_dialogs(d, binary, shots):
     d.key(dialog, "Escape")
     script.expect("saved None")
     script.finish()
+
+
+def run_example(d, binary, name, title):
+    script = Script(d, binary, os.path.join(EXAMPLES, name + ".qz"))
+    window = d.find_window(title)
+    time.sleep(0.5)  # the first paint
+    return script, window
+
+
+def keep_screenshot(d, window, shots, name):
+    if not shots:
+        return d.screenshot(window)
+    os.makedirs(shots, exist_ok=True)
+    return d.screenshot(window, os.path.join(shots, name + ".png"))
+
+
+def case_example_drawing(d, binary, shots):
+    script, window = run_example(d, binary, "drawing", "My Drawing")
+    image = keep_screenshot(d, window, shots, "drawing")
+    check_pixels(image, [
+        (10, 200, (135, 206, 235), "sky"), (400, 70, YELLOW, "sun"), (60, 300, GREEN, "grass"),
+        (160, 250, ORANGE, "house"), (220, 250, (139, 69, 19), "door"), (175, 136, (235, 64, 52), "roof"),
+    ])
+    script.kill()
+
+
+def case_example_game(d, binary, shots):
+    script, window = run_example(d, binary, "game", "Catch the Target")
+    image = d.screenshot(window)
+    check_pixels(image, [(55, 175, BLUE, "the square at its start")])
+    assert not near(image.at(400, 24), BLACK_BG), "no score label"
+    assert not near(image.at(60, 27), BLACK_BG), "no restart button"
+    d.key(window, "Right", "Right", "Right", "Down")
+    time.sleep(0.3)
+    image = keep_screenshot(d, window, shots, "game")
+    assert image.at(100, 190) in ((52, 152, 219), (235, 64, 52)), "the square did not move right and down"
+    assert not near(image.at(45, 165), BLUE), "the square is still at its start"
+    d.click(window, 60, 27)
+    script.expect("New game")
+    time.sleep(0.3)
+    check_pixels(d.screenshot(window), [(45, 165, BLUE, "the square back at its start")])
+    script.kill()
+
+
+def case_example_form(d, binary, shots):
+    script, window = run_example(d, binary, "form", "Greeting Form")
+    d.focus(window)
+    d.click(window, 100, 55)
+    d.type_text("Ada")
+    d.click(window, 80, 89)
+    script.expect("Hello, Ada!")
+    time.sleep(0.3)
+    image = keep_screenshot(d, window, shots, "form")
+    ink = image.count(12, 110, 232, 134, lambda p: p[0] < 80 and p[1] < 80 and p[2] < 80)
+    assert ink > 20, "the greeting label shows no text"
+    script.kill()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

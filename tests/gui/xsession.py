@@ -76,9 +76,11 @@ class Display:
 
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, x, y, "click", "1")
+        time.sleep(0.2)  # let the click land before the next action
 
-    def type_text(self, window, text):
-        self.focus(window)
+    def type_text(self, text):
+        """Types into whatever has the keyboard; focusing the window first would
+        take the keyboard back from a text field clicked inside it."""
         self.xdotool("type", "--delay", "20", text)
 
     def screenshot(self, window, save_as=None):

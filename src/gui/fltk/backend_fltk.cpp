@@ -330,8 +330,10 @@ void qz_backend_place_canvas(int x, int y, int w, int h) {
     if (g_main) g_main->redraw();
 }
 
+// The whole window is repainted: controls lie on top of the canvas, and a canvas
+// painted alone would cover them. Double buffering keeps that free of flicker.
 void qz_backend_invalidate_canvas() {
-    if (g_canvas_widget) g_canvas_widget->redraw();
+    if (g_canvas_widget && g_main) g_main->redraw();
 }
 
 void qz_backend_focus_window() {
