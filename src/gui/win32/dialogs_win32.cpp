@@ -23,6 +23,18 @@ qz_dialog_result chosen(std::vector<std::string> paths) {
     return result;
 }
 
+// The open and save dialogs share one filter and a path buffer of PATH_BUFFER_CHARS.
+OPENFILENAMEW file_dialog(std::wstring& buffer, DWORD flags) {
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = GetActiveWindow();
+    ofn.lpstrFilter = ALL_FILES_FILTER;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = PATH_BUFFER_CHARS;
+    ofn.Flags = flags;
+    return ofn;
+}
+
 // A dialog that returned nothing was cancelled unless it reports an error code.
 qz_dialog_result cancelled_or_failed() {
     qz_dialog_result result;
@@ -48,14 +60,8 @@ std::vector<std::string> split_multiple_pick(const wchar_t* buffer) {
 
 qz_dialog_result qz_backend_pick_file(bool multiple) {
     std::wstring buffer(PATH_BUFFER_CHARS, L'\0');
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = GetActiveWindow();
-    ofn.lpstrFilter = ALL_FILES_FILTER;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = PATH_BUFFER_CHARS;
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (multiple) ofn.Flags |= OFN_ALLOWMULTISELECT;
+    DWORD flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    OPENFILENAMEW ofn = file_dialog(buffer, multiple ? flags | OFN_ALLOWMULTISELECT : flags);
     if (!GetOpenFileNameW(&ofn)) return cancelled_or_failed();
     if (multiple) return chosen(split_multiple_pick(buffer.c_str()));
     return chosen({qz_win_narrow(buffer.c_str())});
@@ -63,13 +69,7 @@ qz_dialog_result qz_backend_pick_file(bool multiple) {
 
 qz_dialog_result qz_backend_save_file() {
     std::wstring buffer(PATH_BUFFER_CHARS, L'\0');
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = GetActiveWindow();
-    ofn.lpstrFilter = ALL_FILES_FILTER;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = PATH_BUFFER_CHARS;
-    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    OPENFILENAMEW ofn = file_dialog(buffer, OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR);
     if (!GetSaveFileNameW(&ofn)) return cancelled_or_failed();
     return chosen({qz_win_narrow(buffer.c_str())});
 }
