@@ -1,6 +1,6 @@
 // The main window, its canvas and the retained drawing.
 #include <cctype>
-#include <cstring>
+#include <cstdlib>
 
 #include "gui/gui.hpp"
 #include "interp/interpreter.hpp"
@@ -24,21 +24,9 @@ const named_color COLOR_NAMES[] = {
 // Only this many bytes of a colour name are looked at.
 constexpr size_t COLOR_NAME_MAX = 63;
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// "#RRGGBB", read as far as the digits are hexadecimal (like strtoul).
+// "#RRGGBB", read as far as the digits are hexadecimal.
 qz_color parse_hex_color(const std::string& text) {
-    unsigned long rgb = 0;
-    for (size_t i = 1; i < text.size(); ++i) {
-        int d = hex_digit(text[i]);
-        if (d < 0) break;
-        rgb = rgb * 16 + static_cast<unsigned long>(d);
-    }
+    unsigned long rgb = std::strtoul(text.c_str() + 1, nullptr, 16);
     return qz_rgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
 }
 

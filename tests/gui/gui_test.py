@@ -54,6 +54,10 @@ def case_shapes(d, binary, shots):
     ])
     ink = image.count(20, 200, 160, 222, lambda p: p[0] > 150 and p[1] > 120 and p[2] < 100)
     assert ink > 30, f"text: only {ink} yellow pixels"
+    d.xdotool("windowsize", "--sync", window, 500, 400)
+    time.sleep(0.3)
+    image = d.screenshot(window)
+    check_pixels(image, [(480, 380, bg, "canvas grown with the window")])
     d.key(window, "q")
     script.expect("0")
     script.expect("closed")
@@ -129,6 +133,8 @@ def case_keys(d, binary, shots):
     script.expect("start returned 0")
     script.expect("last timer 130")
     script.expect("Too many active timers")
+    script.expect("closing")  # gui_start waited for the timer
+    script.expect("second start 0")
     rest = script.finish()
     assert "ready" not in rest and "never" not in rest, f"a timer fired twice or after its window: {rest}"
     errors = "\n".join(script.stderr)
@@ -144,6 +150,17 @@ def case_wait(d, binary, shots):
     d.key(window, "k")
     script.expect("key k")
     script.expect("waited")
+    script.finish()
+
+
+def case_lost_display(d, binary, shots):
+    script = Script(d, binary, os.path.join(HERE, "cases", "lost_display.qz"))
+    script.expect("waiting")
+    d.find_window("Lost")
+    d.server.kill()
+    script.expect("waited")
+    script.expect("Could not open a window: no display was found")
+    script.expect("Could not open a dialog: no display was found")
     script.finish()
 
 
