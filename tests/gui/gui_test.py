@@ -21,6 +21,7 @@ BLACK_BG = (24, 24, 32)  # the default canvas background
 BLUE, WHITE, RED = (52, 152, 219), (250, 250, 250), (255, 0, 0)
 GREEN, ORANGE, MAGENTA = (46, 204, 113), (243, 156, 18), (187, 107, 217)
 CYAN, YELLOW = (0, 229, 255), (241, 196, 15)
+RED_TARGET = (235, 64, 52)  # the colour name red
 
 
 def check_pixels(image, table):
@@ -208,18 +209,19 @@ def case_example_drawing(d, binary, shots):
 def case_example_game(d, binary, shots):
     script, window = run_example(d, binary, "game", "Catch the Target")
     image = d.screenshot(window)
-    check_pixels(image, [(55, 175, BLUE, "the square at its start")])
+    # The red target is drawn last and may jump over any point of the square.
+    assert image.at(55, 175) in (BLUE, RED_TARGET), "the square is not at its start"
     assert not near(image.at(400, 24), BLACK_BG), "no score label"
     assert not near(image.at(60, 27), BLACK_BG), "no restart button"
     d.key(window, "Right", "Right", "Right", "Down")
     time.sleep(0.3)
     image = keep_screenshot(d, window, shots, "game")
-    assert image.at(100, 190) in ((52, 152, 219), (235, 64, 52)), "the square did not move right and down"
+    assert image.at(100, 190) in (BLUE, RED_TARGET), "the square did not move right and down"
     assert not near(image.at(45, 165), BLUE), "the square is still at its start"
     d.click(window, 60, 27)
     script.expect("New game")
     time.sleep(0.3)
-    check_pixels(d.screenshot(window), [(45, 165, BLUE, "the square back at its start")])
+    assert d.screenshot(window).at(45, 165) in (BLUE, RED_TARGET), "the square is not back at its start"
     script.kill()
 
 
