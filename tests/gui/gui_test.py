@@ -110,24 +110,20 @@ def case_keys(d, binary, shots):
     script.expect("first timer 1")
     script.expect("ready")
     window = d.find_window("Keys")
-    d.key(window, "a")
-    script.expect("key a")
-    script.expect("up a")
-    d.key(window, "shift")
-    script.expect("key Key_16")
-    script.expect("up Key_16")
-    d.key(window, "Return")
-    script.expect("key Return")
-    script.expect("up Return")
+    # xdotool's key name, then the name the handlers get.
+    for key, name in (("a", "a"), ("shift", "Key_16"), ("Return", "Return"), ("space", "space"), ("7", "7")):
+        d.key(window, key)
+        script.expect("key " + name)
+        script.expect("up " + name)
     d.hold_key(window, "Left", 1.2)  # long enough for the server to repeat it
     script.expect("key Left")
     script.expect("up Left")  # no second "key Left" in between
     d.key(window, "e")
     script.expect("failing")
     script.expect("up e")
-    d.key(window, "7")
-    script.expect("key 7")
-    script.expect("up 7")
+    d.key(window, "z")  # events after the failing callback still run
+    script.expect("key z")
+    script.expect("up z")
     d.key(window, "q")
     script.expect("key q")
     script.expect("up q")

@@ -258,30 +258,29 @@ void on_button(Fl_Widget*, void* id) { qz_gui_command(static_cast<int64_t>(reint
 
 void on_timer(void* id) { qz_gui_timer(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id))); }
 
-// Runs the destroy handling, then deletes the window once FLTK is done with the
-// event that may be running inside it.
-void destroy_main_window() {
-    if (!g_main) return;
+// The destroy handling: the portable state forgets the window, every handle
+// dies with it, and the quit request ends the loop. Returns the window to delete.
+Fl_Double_Window* forget_main_window() {
     Fl_Double_Window* window = g_main;
-    window->hide();
     g_main = nullptr;
     g_canvas_widget = nullptr;
     g_keys_down.clear();
     qz_gui_window_destroyed();
     g_handles.clear();
     g_quit_posted = true;
-    Fl::delete_widget(window);
+    return window;
+}
+
+// Deletion waits until FLTK is done with the event that may be running inside the window.
+void destroy_main_window() {
+    if (!g_main) return;
+    g_main->hide();
+    Fl::delete_widget(forget_main_window());
 }
 
 // A lost display takes the window with it; nothing may touch X afterwards.
 void forget_lost_window() {
-    if (!g_main) return;
-    g_main = nullptr;
-    g_canvas_widget = nullptr;
-    g_keys_down.clear();
-    qz_gui_window_destroyed();
-    g_handles.clear();
-    g_quit_posted = true;
+    if (g_main) forget_main_window();
 }
 
 const Fl_RGB_Image& window_icon() {
