@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "gui/backend.hpp"
+#include "platform/os.hpp"
 
 namespace {
 
@@ -483,5 +484,5 @@ qz_dialog_result qz_backend_pick_folder() {
     return run_chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY, "Select a folder");
 }
 
-// Linux has no console window of the Windows kind to show or hide.
-bool qz_backend_show_console(bool) { return false; }
+// The platform layer owns the console window (Linux has none of that kind).
+bool qz_backend_show_console(bool show) { return qz_os_show_console(show); }
