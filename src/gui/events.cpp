@@ -4,6 +4,7 @@
 #include "core/text.hpp"
 #include "gui/gui.hpp"
 #include "interp/interpreter.hpp"
+#include "runtime/state.hpp"
 #include "runtime/terminal.hpp"
 
 namespace {
@@ -27,7 +28,9 @@ std::string qz_key_name(unsigned vk) {
 
 void qz_invoke_gui_cb(const std::optional<qz_value>& callback, const qz_value* args, size_t argc) {
     qz_interpreter* interp = g_gui.interp;
-    if (!callback || !interp) return;
+    // Events are only dispatched while an interpreter runs gui_start or wait. One
+    // that is not the running interpreter may have been freed (the shell's :reset).
+    if (!callback || !interp || interp != qz_state_global().current_interp) return;
     // Held by this frame: the callback may replace its own handler or close the window.
     qz_value fn = *callback;
     qz_error err;

@@ -161,6 +161,25 @@ def case_lost_display(d, binary, shots):
     script.finish()
 
 
+def case_shell_reset(d, binary, shots):
+    """A timer left behind by a shell session that :reset ended must not run in
+    the freed interpreter."""
+    session = "\n".join([
+        'gui_window("Shell", 100, 100)',
+        'after(50, make() => print("fired"))',
+        "wait 300 ms",
+        'after(50, make() => print("fired after reset"))',
+        ":reset",
+        "wait 300 ms",
+        'say "alive"',
+        "",
+    ])
+    result = d.run(binary, timeout=60, check=False, input=session.encode())
+    out = result.stdout.decode()
+    assert result.returncode == 0, f"status {result.returncode}: {result.stderr.decode()}"
+    assert "fired\n" in out and "alive" in out, out
+
+
 def case_dialogs(d, binary, shots):
     # The chooser's name field starts in the working folder, so a file name completes the path.
     folder = os.path.join(HERE, "cases")

@@ -49,8 +49,9 @@ class Display:
         self.server.terminate()
         self.server.wait(timeout=10)
 
-    def run(self, *args, timeout=TIMEOUT, check=True):
-        return subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout, check=check)
+    def run(self, *args, timeout=TIMEOUT, check=True, input=None):
+        return subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout, check=check,
+                              input=input)
 
     def xdotool(self, *args):
         return self.run("xdotool", *[str(a) for a in args]).stdout.decode().split()
