@@ -9,6 +9,7 @@ of the examples are kept in SCREENSHOT_FOLDER when given. Exit status 77
 means skipped (no Xvfb, xdotool or import).
 """
 import os
+import shutil
 import sys
 import time
 
@@ -218,6 +219,9 @@ def case_example_drawing(d, binary, shots):
         (10, 200, (135, 206, 235), "sky"), (400, 70, YELLOW, "sun"), (60, 300, GREEN, "grass"),
         (160, 250, ORANGE, "house"), (220, 250, (139, 69, 19), "door"), (175, 136, (235, 64, 52), "roof"),
     ])
+    if shutil.which("xprop"):  # the window carries our 32-pixel icon
+        icon = d.run("xprop", "-id", window, "_NET_WM_ICON").stdout.decode()
+        assert "Icon (32 x 32)" in icon, icon[:200]
     script.kill()
 
 
