@@ -79,7 +79,7 @@ WIDGET_BOXES = [
 
 def case_widgets(d, binary, shots):
     script = Script(d, binary, os.path.join(HERE, "cases", "widgets.qz"))
-    for line in ("first", "1", "42", "Widgets", "typed", "ready"):
+    for line in ("first", "1", "42", "Widgets", "typed", "Tom & Jerry @home", "ready"):
         script.expect(line)
     window = d.find_window("Widgets Renamed")
     image = d.screenshot(window)

@@ -40,6 +40,7 @@ enum class handle_kind { window, canvas, label, input, button };
 struct native_entry {
     Fl_Widget* widget;
     handle_kind kind;
+    std::string caption;  // a label's or button's text as the script gave it
 };
 
 // ---- process-wide backend state ----------------------------------------------------
@@ -57,13 +58,26 @@ std::set<unsigned> g_keys_down;  // filters the automatic repeats of a held key
 
 qz_native register_handle(Fl_Widget* widget, handle_kind kind) {
     uintptr_t token = g_next_token++;
-    g_handles[token] = {widget, kind};
+    g_handles[token] = {widget, kind, std::string()};
     return reinterpret_cast<qz_native>(token);
 }
 
-const native_entry* find_handle(qz_native handle) {
+native_entry* find_handle(qz_native handle) {
     auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
     return it == g_handles.end() ? nullptr : &it->second;
+}
+
+// FLTK reads "@" in a label as the start of a symbol and "&" in a button's
+// label as a shortcut mark; doubling them shows the text as written.
+void show_caption(native_entry& entry, const std::string& text) {
+    entry.caption = text;
+    std::string shown;
+    for (char c : text) {
+        shown += c;
+        if (c == '@' || (c == '&' && entry.kind == handle_kind::button)) shown += c;
+    }
+    entry.widget->copy_label(shown.c_str());
+    entry.widget->redraw();
 }
 
 // ---- keeping FLTK and Xlib from ending the process -------------------------------------
@@ -351,7 +365,6 @@ qz_native qz_backend_create_control(qz_control_kind kind, const std::string& tex
         case qz_control_kind::label: {
             Fl_Box* box = new Fl_Box(FL_FLAT_BOX, x, y, w, h, nullptr);
             box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP | FL_ALIGN_WRAP);
-            box->copy_label(text.c_str());
             box->labelsize(TEXT_SIZE);
             widget = box;
             break;
@@ -366,7 +379,6 @@ qz_native qz_backend_create_control(qz_control_kind kind, const std::string& tex
         }
         case qz_control_kind::button: {
             Fl_Button* button = new Fl_Button(x, y, w, h);
-            button->copy_label(text.c_str());
             button->labelsize(TEXT_SIZE);
             // Clicking must leave the keyboard with the window, as key handlers expect.
             button->visible_focus(0);
@@ -378,7 +390,9 @@ qz_native qz_backend_create_control(qz_control_kind kind, const std::string& tex
     }
     g_main->add(widget);  // added last, so drawn above the canvas
     widget->redraw();
-    return register_handle(widget, hk);
+    qz_native handle = register_handle(widget, hk);
+    if (hk != handle_kind::input) show_caption(*find_handle(handle), text);
+    return handle;
 }
 
 void qz_backend_raise_control(qz_native control) {
@@ -398,24 +412,22 @@ bool qz_backend_get_text(qz_native handle, std::string* text) {
     switch (entry->kind) {
         case handle_kind::input: raw = static_cast<Fl_Input*>(entry->widget)->value(); break;
         case handle_kind::canvas: raw = ""; break;
-        default: raw = entry->widget->label(); break;
+        case handle_kind::window: raw = entry->widget->label(); break;
+        default: raw = entry->caption.c_str(); break;
     }
     *text = raw ? raw : "";
     return true;
 }
 
 bool qz_backend_set_text(qz_native handle, const std::string& text) {
-    const native_entry* entry = find_handle(handle);
+    native_entry* entry = find_handle(handle);
     if (!entry) return false;
     switch (entry->kind) {
         case handle_kind::input: static_cast<Fl_Input*>(entry->widget)->value(text.c_str()); break;
         case handle_kind::canvas: break;  // the canvas shows no text of its own
         // Fl_Widget::copy_label is not virtual: only the window's own one renames it on screen.
         case handle_kind::window: static_cast<Fl_Window*>(entry->widget)->copy_label(text.c_str()); break;
-        default:
-            entry->widget->copy_label(text.c_str());
-            entry->widget->redraw();
-            break;
+        default: show_caption(*entry, text); break;
     }
     return true;
 }
