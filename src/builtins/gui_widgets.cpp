@@ -94,11 +94,13 @@ QZ_TURTLE_NAME(circle)
 
 }  // namespace
 
-#define QZ_TURTLE_ROW(name) {#name, turtle_builtin<TURTLE_##name>, 0, QZ_ANY_COUNT, nullptr},
+#define QZ_TURTLE_ROW(name) \
+    {#name, turtle_builtin<TURTLE_##name>, 0, QZ_ANY_COUNT, #name "(): Use gui_window() + draw_rect()/draw_circle() in native C mode"},
 
 const qz_builtin_def QZ_WIDGET_BUILTINS[] = {
-    {"gui_label", qz_builtin_gui_label, 0, QZ_ANY_COUNT, nullptr},
-    {"gui_input", qz_builtin_gui_input, 0, QZ_ANY_COUNT, nullptr},
+    // Rows that take any count never show their usage; it documents the call.
+    {"gui_label", qz_builtin_gui_label, 0, QZ_ANY_COUNT, "gui_label([value], [x, y], [w, h]) takes any number of values"},
+    {"gui_input", qz_builtin_gui_input, 0, QZ_ANY_COUNT, "gui_input([text], [x, y], [w, h]) takes any number of values"},
     {"gui_get", qz_builtin_gui_get, 1, 1, GUI_GET_USAGE},
     {"gui_set", qz_builtin_gui_set, 2, 2, GUI_SET_USAGE},
     {"gui_button", qz_builtin_gui_button, 2, QZ_ANY_COUNT, GUI_BUTTON_USAGE},

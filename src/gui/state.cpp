@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "gui/gui.hpp"
-#include "interp/interpreter.hpp"
+#include "interp/host.hpp"
 
 qz_gui_state g_gui;
 
@@ -32,6 +32,13 @@ qz_color parse_hex_color(const std::string& text) {
 
 void mark_canvas_dirty() {
     if (g_gui.canvas) qz_backend_invalidate_canvas();
+}
+
+// The wait statement pumps window events through the interpreter's host while a window exists.
+void install_pump(bool window_open) {
+    qz_host host = qz_current_host();
+    host.pump_events = window_open ? qz_gui_pump_events : nullptr;
+    qz_install_host(host);
 }
 
 void release_handlers() {
@@ -103,7 +110,7 @@ qz_value qz_gui_open_window(qz_interpreter* interp, const std::string& title, in
     }
     g_gui.win = window;
     g_gui.canvas = canvas;
-    qz_gui_pump_hook = qz_gui_pump_events;
+    install_pump(true);
     return qz_make_gui("window", window);
 }
 
@@ -143,4 +150,5 @@ void qz_gui_window_destroyed() {
     qz_cleanup_gui_resources();
     g_gui.win = nullptr;
     g_gui.canvas = nullptr;
+    install_pump(false);
 }
