@@ -23,6 +23,27 @@ qz_dialog_result chosen(std::vector<std::string> paths) {
     return result;
 }
 
+// A quit request left by a closed window would end a dialog's own message loop
+// before it shows: it is held back while the dialog runs and posted again after,
+// so that the loop it was meant for still sees it.
+class held_quit_request {
+  public:
+    held_quit_request() {
+        MSG msg;
+        held_ = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        if (held_) code_ = static_cast<int>(msg.wParam);
+    }
+    ~held_quit_request() {
+        if (held_) PostQuitMessage(code_);
+    }
+    held_quit_request(const held_quit_request&) = delete;
+    held_quit_request& operator=(const held_quit_request&) = delete;
+
+  private:
+    bool held_ = false;
+    int code_ = 0;
+};
+
 // The open and save dialogs share one filter and a path buffer of PATH_BUFFER_CHARS.
 OPENFILENAMEW file_dialog(std::wstring& buffer, DWORD flags) {
     OPENFILENAMEW ofn = {};
@@ -59,6 +80,7 @@ std::vector<std::string> split_multiple_pick(const wchar_t* buffer) {
 }  // namespace
 
 qz_dialog_result qz_backend_pick_file(bool multiple) {
+    held_quit_request quit;
     std::wstring buffer(PATH_BUFFER_CHARS, L'\0');
     DWORD flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     OPENFILENAMEW ofn = file_dialog(buffer, multiple ? flags | OFN_ALLOWMULTISELECT : flags);
@@ -68,6 +90,7 @@ qz_dialog_result qz_backend_pick_file(bool multiple) {
 }
 
 qz_dialog_result qz_backend_save_file() {
+    held_quit_request quit;
     std::wstring buffer(PATH_BUFFER_CHARS, L'\0');
     OPENFILENAMEW ofn = file_dialog(buffer, OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR);
     if (!GetSaveFileNameW(&ofn)) return cancelled_or_failed();
@@ -75,6 +98,7 @@ qz_dialog_result qz_backend_save_file() {
 }
 
 qz_dialog_result qz_backend_pick_folder() {
+    held_quit_request quit;
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     BROWSEINFOW info = {};
     info.hwndOwner = GetActiveWindow();
