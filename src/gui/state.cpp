@@ -88,12 +88,11 @@ void qz_cleanup_gui_resources() {
 
 qz_value qz_gui_open_window(qz_interpreter* interp, const std::string& title, int w, int h, qz_error& err) {
     g_gui.interp = interp;
-    if (g_gui.win) {
-        qz_backend_close_window();
-        // The old window's quit request would end the next gui_start at once.
-        qz_backend_discard_quit();
-        g_gui.quit_pending = false;
-    }
+    if (g_gui.win) qz_backend_close_window();
+    // The quit request of an earlier window, replaced here or closed before,
+    // would end the next gui_start at once and stop the pump of waits.
+    qz_backend_discard_quit();
+    g_gui.quit_pending = false;
     qz_cleanup_gui_resources();
     g_gui.next_widget_y = QZ_WIDGET_TOP;
     g_gui.canvas_auto_fill = true;
