@@ -184,17 +184,23 @@ def case_shell_reset(d, binary, shots):
 def case_dialogs(d, binary, shots):
     # The chooser's name field starts in the working folder, so a file name completes the path.
     folder = os.path.join(HERE, "cases")
+    picked = os.path.join(folder, "dialogs.qz")
     script = Script(d, binary, "dialogs.qz", cwd=folder)
-    dialog = d.find_window("Open File")
-    time.sleep(0.5)
-    d.focus(dialog)
-    d.type_text("dialogs.qz")
-    d.key(dialog, "Return")
-    script.expect("picked " + os.path.join(folder, "dialogs.qz"))
-    dialog = d.find_window("Save File")
-    time.sleep(0.5)
-    d.key(dialog, "Escape")
-    script.expect("saved None")
+    for title, answer, line in (
+            ("Open File", "dialogs.qz", "picked " + picked),
+            ("Open Files", "dialogs.qz", f'picked many ["{picked}"]'),
+            ("Select a folder", None, "folder " + folder),  # the working folder, as offered
+            ("Save File", "Escape", "saved None")):
+        dialog = d.find_window(title)
+        time.sleep(0.5)
+        d.focus(dialog)
+        if answer == "Escape":
+            d.key(dialog, "Escape")
+        else:
+            if answer:
+                d.type_text(answer)
+            d.key(dialog, "Return")
+        script.expect(line)
     script.finish()
 
 
