@@ -193,6 +193,15 @@ def ctrl_c(binary):
         s.type(CTRL_C)
         s.expect(INTERRUPTED)
         s.expect(PROMPT)
+    # An outside program gets the Ctrl-C too and ends; the shell stays.
+    with open(os.path.join(s.scratch, "spin.py"), "w") as program:
+        program.write('import time\nprint("spinning", flush=True)\nwhile True:\n    time.sleep(0.01)\n')
+    s.line(b'run "spin.py"')
+    s.expect(b"spinning")
+    time.sleep(0.3)
+    s.type(CTRL_C)
+    s.expect(INTERRUPTED)
+    s.expect(PROMPT)
     s.line(b"say kept")
     s.expect(b"\x1b[93m42\x1b[0m\r\n")
     s.expect(PROMPT)
