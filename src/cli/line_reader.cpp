@@ -1,5 +1,6 @@
 #include "cli/line_reader.hpp"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,7 @@ private:
     std::string saved_;
 };
 
-// Tab's helper while the editor runs; the reader that set it up.
+// What Tab offers; set by the reader that edits.
 std::function<qz_completion(const std::string&)> g_completer;
 // Set when Ctrl-C ended the line being edited.
 bool g_line_interrupted = false;
@@ -90,9 +91,10 @@ char* next_match(const char*, int state) {
 char** attempt_completion(const char*, int start, int end) {
     rl_attempted_completion_over = 1;
     if (!g_completer) return nullptr;
-    std::string before(rl_line_buffer, static_cast<size_t>(end));
+    // The editor counts characters, the line buffer holds bytes: stay inside it.
+    std::string before(rl_line_buffer, std::min(std::strlen(rl_line_buffer), static_cast<size_t>(end)));
     qz_completion found = g_completer(before);
-    size_t editor_start = static_cast<size_t>(start);
+    size_t editor_start = std::min(before.size(), static_cast<size_t>(start));
     if (found.candidates.empty()) {
         // Tab on a blank line indents it.
         if (!before.empty() && !is_blank_text(before)) return nullptr;
