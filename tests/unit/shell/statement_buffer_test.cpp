@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/name.hpp"
-#include "run/repl.hpp"
+#include "cli/repl.hpp"
 #include "run/runner.hpp"
 
 namespace {
