@@ -19,7 +19,7 @@ build: setup
 run: build
 	@./$(BUILD)/quazelle $(ARGS)
 
-test-main: build
+test-main: build build-windows
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 test-asan: setup
