@@ -26,7 +26,7 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) -t quazelle
 	@./$(BUILD)/quazelle $(ARGS)
 
-test-main: build
+test-main: build build-windows
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 test-asan: setup

@@ -128,7 +128,9 @@ class Script:
     """A quazelle process whose output lines are collected as they come."""
 
     def __init__(self, display, binary, script, cwd=None):
-        self.proc = subprocess.Popen([binary, script], env=display.env, cwd=cwd, stdout=subprocess.PIPE,
+        # binary may be a command line: the Windows program under Wine.
+        command = list(binary) if isinstance(binary, (list, tuple)) else [binary]
+        self.proc = subprocess.Popen(command + [script], env=display.env, cwd=cwd, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.lines = queue.Queue()
         self.stdout = []
@@ -138,7 +140,7 @@ class Script:
 
     def _read(self, stream, sink):
         for raw in stream:
-            line = raw.decode(errors="replace").rstrip("\n")
+            line = raw.decode(errors="replace").rstrip("\r\n")
             sink.append(line)
             if sink is self.stdout:
                 self.lines.put(line)
