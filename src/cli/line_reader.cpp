@@ -109,10 +109,7 @@ bool qz_line_reader::read_line(const std::string& prompt, std::string* line) {
 bool qz_line_reader::read_plain(const std::string& prompt, std::string* line) {
     std::fputs(prompt.c_str(), stdout);
     std::fflush(stdout);
-    char piece[QZ_LINE_PIECE + 1];
-    if (!std::fgets(piece, sizeof piece, stdin)) return false;
-    line->assign(piece);
-    return true;
+    return qz_os_read_input_line(line, QZ_LINE_PIECE);
 }
 
 bool qz_line_reader::read_edited(const std::string& prompt, std::string* line) {

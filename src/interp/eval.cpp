@@ -7,6 +7,7 @@
 #include "core/render.hpp"
 #include "core/text.hpp"
 #include "interp/interp_internal.hpp"
+#include "platform/os.hpp"
 
 namespace {
 
@@ -383,7 +384,7 @@ qz_value qz_node_text_value(qz_node* node) {
 }
 
 std::string qz_read_input_line() {
-    char buf[4096];
-    if (!std::fgets(buf, sizeof buf, stdin)) return std::string();
-    return std::string(buf);
+    std::string line;
+    if (!qz_os_read_input_line(&line, 4095)) return std::string();
+    return line;
 }

@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+// ---- program start and end ---------------------------------------------------------
+
+// The program's arguments as UTF-8 texts. On Windows they come from the wide
+// command line, since argv holds the ANSI code page's lossy view of it.
+std::vector<std::string> qz_os_arguments(int argc, char** argv);
+// Switches the console to UTF-8 input and output for the program's run (on
+// Windows; nothing elsewhere). qz_os_console_restore gives the user's console
+// back as it was, escape mode included; it runs at exit too and may run twice.
+void qz_os_console_begin();
+void qz_os_console_restore();
+
 // ---- terminal and environment -------------------------------------------------
 
 // Whether the stream refers to a terminal (a console on Windows).
@@ -15,8 +26,13 @@ bool qz_os_is_terminal(std::FILE* stream);
 // The variable's value; false when it is not set.
 bool qz_os_getenv(const char* name, std::string* value);
 // Switches stdout and stderr into escape-sequence mode (virtual-terminal
-// processing on Windows; nothing elsewhere).
+// processing on Windows, undone by qz_os_console_restore; nothing elsewhere).
 void qz_os_enable_console_escapes();
+// Reads one line of standard input as UTF-8 (a Windows console is read as
+// wide text), keeping its line feed, in pieces of at most max_bytes bytes as
+// fgets does. False at end of input; a read interrupted by Ctrl-C gives an
+// empty line.
+bool qz_os_read_input_line(std::string* line, size_t max_bytes);
 // Shows or hides the process's console window; false when there is none.
 bool qz_os_show_console(bool show);
 
@@ -29,9 +45,11 @@ struct qz_file_status {
     long long mtime = -1;  // seconds since 1970
 };
 
+// A path ending in a separator names a folder: it exists only when that is one.
 qz_file_status qz_os_stat(const std::string& path);
 // The absolute form of a path: joined to the working folder and normalised
-// lexically (no symlink resolution); the path unchanged when that fails.
+// lexically (no symlink resolution, no trailing separator but a root's); the
+// path unchanged when that fails.
 std::string qz_os_abspath(const std::string& path);
 // The entry names of a folder without "." and ".."; false when it cannot be listed.
 bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names);

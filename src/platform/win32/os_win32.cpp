@@ -9,28 +9,50 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "platform/os.hpp"
 
 namespace {
 
-std::wstring widen(const std::string& s) {
-    if (s.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+// UTF-8 to UTF-16. Invalid bytes fail the conversion (errno EILSEQ) rather
+// than turning into U+FFFD: a path that silently changed would name another file.
+bool to_wide(const std::string& s, std::wstring* out, UINT code_page = CP_UTF8) {
+    out->clear();
+    if (s.empty()) return true;
+    DWORD flags = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    int n = MultiByteToWideChar(code_page, flags, s.data(), static_cast<int>(s.size()), nullptr, 0);
     if (n <= 0) {
-        // Not UTF-8: fall back to the ANSI code page.
-        n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-        std::wstring w(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-        return w;
+        errno = EILSEQ;
+        return false;
     }
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
+    out->resize(static_cast<size_t>(n));
+    MultiByteToWideChar(code_page, flags, s.data(), static_cast<int>(s.size()), out->data(), n);
+    return true;
+}
+
+const char* const INVALID_UTF8_TEXT = "Path is not valid UTF-8 text";
+
+bool fail_invalid_utf8(std::string* error_text) {
+    if (error_text) *error_text = INVALID_UTF8_TEXT;
+    return false;
+}
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Drops the separators that end a path, keeping a root's ("C:\\", "\\");
+// true when there were any.
+bool drop_trailing_separators(std::wstring* path) {
+    size_t keep = 1;
+    if (path->size() >= 3 && (*path)[1] == L':' && is_separator((*path)[2])) keep = 3;
+    size_t size = path->size();
+    while (path->size() > keep && is_separator(path->back())) path->pop_back();
+    return path->size() != size;
 }
 
 std::string narrow(const std::wstring& w) {
@@ -75,21 +97,126 @@ std::wstring quote_argument(const std::wstring& arg) {
     return out;
 }
 
-std::wstring command_line(const std::vector<std::string>& argv) {
-    std::wstring cmd;
+bool command_line(const std::vector<std::string>& argv, std::wstring* cmd) {
+    cmd->clear();
+    std::wstring arg;
     for (size_t i = 0; i < argv.size(); ++i) {
-        if (i) cmd += L' ';
-        cmd += quote_argument(widen(argv[i]));
+        if (!to_wide(argv[i], &arg)) return false;
+        if (i) *cmd += L' ';
+        *cmd += quote_argument(arg);
     }
-    return cmd;
+    return true;
 }
 
+// The console as the user had it, given back at exit.
+struct saved_console {
+    bool saved = false;
+    UINT input_code_page = 0;
+    UINT output_code_page = 0;
+    struct mode {
+        HANDLE handle;
+        DWORD value;
+    };
+    std::vector<mode> modes;  // escape mode switched on for these handles
+};
+saved_console g_console;
+
+bool console_mode(HANDLE h, DWORD* mode) { return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, mode); }
+
+// Console text read but not yet handed out: a console line arrives whole,
+// while readers take it in pieces.
+std::string g_console_pending;
+
+// One line typed at the console as UTF-8, its CR LF ending made a line feed.
+// False at end of input (Ctrl-Z typed at the start of a line, or a failed read).
+bool read_console_line(HANDLE in, std::string* line) {
+    std::wstring text;
+    wchar_t block[1024];
+    for (;;) {
+        DWORD n = 0;
+        if (ReadConsoleW(in, block, static_cast<DWORD>(std::size(block)), &n, nullptr) && n > 0) {
+            text.append(block, n);
+            if (text.back() == L'\n') break;
+            continue;
+        }
+        // Ctrl-C interrupts the read without ending the input.
+        if (GetLastError() == ERROR_OPERATION_ABORTED || !text.empty()) break;
+        return false;
+    }
+    if (!text.empty() && text[0] == 0x1A) return false;
+    if (text.size() >= 2 && text[text.size() - 2] == L'\r' && text.back() == L'\n') text.erase(text.size() - 2, 1);
+    *line = narrow(text);
+    return true;
+}
+
+
 }  // namespace
+
+std::vector<std::string> qz_os_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
+        LocalFree(wide);
+        return args;
+    }
+    // Without the wide form, argv is all there is, in the ANSI code page.
+    std::wstring arg;
+    for (int i = 0; i < argc; ++i) args.push_back(to_wide(argv[i], &arg, CP_ACP) ? narrow(arg) : argv[i]);
+    return args;
+}
+
+void qz_os_console_begin() {
+    if (g_console.saved) return;
+    g_console.saved = true;
+    g_console.input_code_page = GetConsoleCP();
+    g_console.output_code_page = GetConsoleOutputCP();
+    // Both are 0 without a console: redirected streams carry bytes as they are.
+    if (g_console.input_code_page) SetConsoleCP(CP_UTF8);
+    if (g_console.output_code_page) SetConsoleOutputCP(CP_UTF8);
+    std::atexit(qz_os_console_restore);
+}
+
+void qz_os_console_restore() {
+    if (!g_console.saved) return;
+    g_console.saved = false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (auto it = g_console.modes.rbegin(); it != g_console.modes.rend(); ++it) SetConsoleMode(it->handle, it->value);
+    g_console.modes.clear();
+    if (g_console.input_code_page) SetConsoleCP(g_console.input_code_page);
+    if (g_console.output_code_page) SetConsoleOutputCP(g_console.output_code_page);
+}
+
+bool qz_os_read_input_line(std::string* line, size_t max_bytes) {
+    DWORD mode = 0;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (g_console_pending.empty()) {
+        if (!console_mode(in, &mode)) {
+            std::string piece(max_bytes + 1, '\0');
+            if (!std::fgets(piece.data(), static_cast<int>(piece.size()), stdin)) return false;
+            piece.resize(std::strlen(piece.c_str()));
+            *line = std::move(piece);
+            return true;
+        }
+        if (!read_console_line(in, &g_console_pending)) return false;
+        if (g_console_pending.empty()) {
+            line->clear();
+            return true;
+        }
+    }
+    size_t end = g_console_pending.find('\n');
+    size_t take = std::min(end == std::string::npos ? g_console_pending.size() : end + 1, max_bytes);
+    line->assign(g_console_pending, 0, take);
+    g_console_pending.erase(0, take);
+    return true;
+}
 
 bool qz_os_is_terminal(std::FILE* stream) { return stream && _isatty(_fileno(stream)) != 0; }
 
 bool qz_os_getenv(const char* name, std::string* value) {
-    std::wstring wname = widen(name);
+    std::wstring wname;
+    if (!to_wide(name, &wname)) return false;
     DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
     if (n == 0) {
         // An empty variable reports 0 too; tell it from an absent one.
@@ -109,10 +236,9 @@ void qz_os_enable_console_escapes() {
     for (DWORD which : handles) {
         HANDLE h = GetStdHandle(which);
         DWORD mode = 0;
-        if (h != INVALID_HANDLE_VALUE && h && GetConsoleMode(h, &mode))
-            SetConsoleMode(h, mode | 0x0004 /* ENABLE_VIRTUAL_TERMINAL_PROCESSING */);
+        if (!console_mode(h, &mode) || (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) continue;
+        if (SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) g_console.modes.push_back({h, mode});
     }
-    SetConsoleOutputCP(CP_UTF8);
 }
 
 bool qz_os_show_console(bool show) {
@@ -124,10 +250,16 @@ bool qz_os_show_console(bool show) {
 
 qz_file_status qz_os_stat(const std::string& path) {
     qz_file_status st;
+    std::wstring w;
+    if (!to_wide(path, &w)) return st;
+    // _wstat64 refuses "folder\" (what tab completion types), so the separators go.
+    bool folder_only = drop_trailing_separators(&w);
     struct _stat64 sb;
-    if (_wstat64(widen(path).c_str(), &sb) != 0) return st;
+    if (_wstat64(w.c_str(), &sb) != 0) return st;
+    bool is_dir = (sb.st_mode & _S_IFDIR) != 0;
+    if (folder_only && !is_dir) return st;
     st.exists = true;
-    st.is_dir = (sb.st_mode & _S_IFDIR) != 0;
+    st.is_dir = is_dir;
     st.size = static_cast<long long>(sb.st_size);
     st.mtime = static_cast<long long>(sb.st_mtime);
     return st;
@@ -146,18 +278,21 @@ bool qz_os_getcwd(std::string* out) {
 
 std::string qz_os_abspath(const std::string& path) {
     if (path.empty()) return path;
-    std::wstring w = widen(path);
+    std::wstring w;
+    if (!to_wide(path, &w)) return path;
     DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
     if (n == 0) return path;
     std::wstring buf(n, L'\0');
     n = GetFullPathNameW(w.c_str(), n, buf.data(), nullptr);
     if (n == 0) return path;
     buf.resize(n);
+    drop_trailing_separators(&buf);
     return narrow(buf);
 }
 
 bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
-    std::wstring pattern = widen(path);
+    std::wstring pattern;
+    if (!to_wide(path, &pattern)) return false;
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW data;
@@ -174,7 +309,9 @@ bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
 }
 
 bool qz_os_mkdir(const std::string& path, std::string* error_text) {
-    if (CreateDirectoryW(widen(path).c_str(), nullptr)) return true;
+    std::wstring w;
+    if (!to_wide(path, &w)) return fail_invalid_utf8(error_text);
+    if (CreateDirectoryW(w.c_str(), nullptr)) return true;
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) return true;
     if (error_text) *error_text = last_error_text(code);
@@ -182,16 +319,20 @@ bool qz_os_mkdir(const std::string& path, std::string* error_text) {
 }
 
 bool qz_os_remove_file(const std::string& path, std::string* error_text) {
-    if (DeleteFileW(widen(path).c_str())) return true;
+    std::wstring w;
+    if (!to_wide(path, &w)) return fail_invalid_utf8(error_text);
+    if (DeleteFileW(w.c_str())) return true;
     if (error_text) *error_text = last_error_text(GetLastError());
     return false;
 }
 
 std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
-    return _wfopen(widen(path).c_str(), widen(mode).c_str());
+    std::wstring wpath, wmode;
+    if (!to_wide(path, &wpath) || !to_wide(mode, &wmode)) return nullptr;
+    return _wfopen(wpath.c_str(), wmode.c_str());
 }
 
-std::string qz_os_error_text(int errnum) { return std::strerror(errnum); }
+std::string qz_os_error_text(int errnum) { return errnum == EILSEQ ? INVALID_UTF8_TEXT : std::strerror(errnum); }
 
 double qz_os_wall_seconds() {
     FILETIME ft;
@@ -230,7 +371,8 @@ double qz_os_monotonic_seconds() {
 }
 
 bool qz_os_find_executable(const std::string& name, std::string* path) {
-    std::wstring wname = widen(name);
+    std::wstring wname;
+    if (!to_wide(name, &wname)) return false;
     wchar_t buf[MAX_PATH];
     const wchar_t* ext = wname.find(L'.') == std::wstring::npos ? L".exe" : nullptr;
     DWORD n = SearchPathW(nullptr, wname.c_str(), ext, MAX_PATH, buf, nullptr);
@@ -243,8 +385,8 @@ bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code) {
     if (argv.empty()) return false;
     std::fflush(stdout);
     std::fflush(stderr);
-    std::wstring app = widen(argv[0]);
-    std::wstring cmd = command_line(argv);
+    std::wstring app, cmd;
+    if (!to_wide(argv[0], &app) || !command_line(argv, &cmd)) return false;
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
@@ -263,7 +405,8 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
                              const std::function<void(const char*, size_t)>& on_output, int* exit_code,
                              bool* pipe_failed) {
     if (pipe_failed) *pipe_failed = false;
-    if (argv.empty()) return false;
+    std::wstring app, cmd;
+    if (argv.empty() || !to_wide(argv[0], &app) || !command_line(argv, &cmd)) return false;
     SECURITY_ATTRIBUTES sa;
     sa.nLength = sizeof sa;
     sa.bInheritHandle = TRUE;
@@ -274,8 +417,6 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
         return false;
     }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    std::wstring app = widen(argv[0]);
-    std::wstring cmd = command_line(argv);
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
@@ -304,9 +445,10 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
 }
 
 bool qz_os_open_document(const std::string& path) {
+    std::wstring file;
+    if (!to_wide(path, &file)) return false;
     // Some associations are reached through COM; the shell asks callers to initialise it.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    std::wstring file = widen(path);
     SHELLEXECUTEINFOW info;
     ZeroMemory(&info, sizeof info);
     info.cbSize = sizeof info;
@@ -340,7 +482,8 @@ bool qz_os_temp_path(const std::string& extension, std::string* path) {
 bool qz_os_temp_dir(std::string* path) {
     std::string p;
     if (!qz_os_temp_path("", &p)) return false;
-    if (!CreateDirectoryW(widen(p).c_str(), nullptr)) return false;
+    std::wstring w;
+    if (!to_wide(p, &w) || !CreateDirectoryW(w.c_str(), nullptr)) return false;
     *path = p;
     return true;
 }
@@ -354,10 +497,11 @@ bool qz_os_remove_tree(const std::string& path) {
             if (st.is_dir)
                 qz_os_remove_tree(child);
             else
-                DeleteFileW(widen(child).c_str());
+                qz_os_remove_file(child, nullptr);
         }
     }
-    return RemoveDirectoryW(widen(path).c_str()) != 0;
+    std::wstring w;
+    return to_wide(path, &w) && RemoveDirectoryW(w.c_str()) != 0;
 }
 
 namespace {
