@@ -38,10 +38,12 @@ bool to_wide(const std::string& s, std::wstring* out, UINT code_page = CP_UTF8) 
 
 const char* const INVALID_UTF8_TEXT = "Path is not valid UTF-8 text";
 
-bool fail_invalid_utf8(std::string* error_text) {
-    if (error_text) *error_text = INVALID_UTF8_TEXT;
+bool fail_with(std::string* error_text, const char* text) {
+    if (error_text) *error_text = text;
     return false;
 }
+
+bool fail_invalid_utf8(std::string* error_text) { return fail_with(error_text, INVALID_UTF8_TEXT); }
 
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -63,7 +65,20 @@ std::string narrow(const std::wstring& w) {
     return s;
 }
 
+// The C runtime's wording for the failures that scripts meet most, so that
+// messages read the same on every platform; the system's own text otherwise.
 std::string last_error_text(DWORD code) {
+    static const struct {
+        DWORD code;
+        int errnum;
+    } AS_ERRNO[] = {
+        {ERROR_FILE_NOT_FOUND, ENOENT}, {ERROR_PATH_NOT_FOUND, ENOENT},  {ERROR_ACCESS_DENIED, EACCES},
+        {ERROR_SHARING_VIOLATION, EACCES}, {ERROR_ALREADY_EXISTS, EEXIST}, {ERROR_FILE_EXISTS, EEXIST},
+        {ERROR_DIR_NOT_EMPTY, ENOTEMPTY}, {ERROR_DISK_FULL, ENOSPC},     {ERROR_INVALID_NAME, EINVAL},
+    };
+    for (const auto& entry : AS_ERRNO)
+        if (entry.code == code) return std::strerror(entry.errnum);
+
     wchar_t* buf = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
@@ -122,6 +137,16 @@ struct saved_console {
 saved_console g_console;
 
 bool console_mode(HANDLE h, DWORD* mode) { return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, mode); }
+
+// Whether a folder above the path is in fact a file (the path cannot be made then).
+bool file_above(const std::wstring& path) {
+    for (size_t sep = path.find_last_of(L"\\/"); sep != std::wstring::npos && sep > 0;
+         sep = path.find_last_of(L"\\/", sep - 1)) {
+        DWORD attributes = GetFileAttributesW(path.substr(0, sep).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    return false;
+}
 
 // Console text read but not yet handed out: a console line arrives whole,
 // while readers take it in pieces.
@@ -314,6 +339,7 @@ bool qz_os_mkdir(const std::string& path, std::string* error_text) {
     if (CreateDirectoryW(w.c_str(), nullptr)) return true;
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) return true;
+    if (code == ERROR_PATH_NOT_FOUND && file_above(w)) return fail_with(error_text, std::strerror(ENOTDIR));
     if (error_text) *error_text = last_error_text(code);
     return false;
 }
@@ -329,7 +355,10 @@ bool qz_os_remove_file(const std::string& path, std::string* error_text) {
 std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
     std::wstring wpath, wmode;
     if (!to_wide(path, &wpath) || !to_wide(mode, &wmode)) return nullptr;
-    return _wfopen(wpath.c_str(), wmode.c_str());
+    std::FILE* f = _wfopen(wpath.c_str(), wmode.c_str());
+    // A folder is refused as "access denied"; say what POSIX systems say.
+    if (!f && errno == EACCES && qz_os_stat(path).is_dir) errno = EISDIR;
+    return f;
 }
 
 std::string qz_os_error_text(int errnum) { return errnum == EILSEQ ? INVALID_UTF8_TEXT : std::strerror(errnum); }
