@@ -61,7 +61,8 @@ bool qz_os_remove_file(const std::string& path, std::string* error_text);
 bool qz_os_read_file(const std::string& path, std::string* out, std::string* error_text);
 // The current working folder; false when it cannot be read.
 bool qz_os_getcwd(std::string* out);
-// Opens a stdio stream; the path is taken as UTF-8 on every platform.
+// Opens a stdio stream; the path is taken as UTF-8 on every platform, and the
+// stream carries bytes unchanged (Windows never translates line ends).
 std::FILE* qz_os_fopen(const std::string& path, const char* mode);
 // The system's message for an error number.
 std::string qz_os_error_text(int errnum);

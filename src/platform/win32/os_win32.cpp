@@ -353,8 +353,12 @@ bool qz_os_remove_file(const std::string& path, std::string* error_text) {
 }
 
 std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
+    // Always binary: bytes as on every platform, and text mode's position
+    // arithmetic misplaces writes after reads in files with bare line feeds.
+    std::string binary_mode = mode;
+    if (binary_mode.find('b') == std::string::npos) binary_mode += 'b';
     std::wstring wpath, wmode;
-    if (!to_wide(path, &wpath) || !to_wide(mode, &wmode)) return nullptr;
+    if (!to_wide(path, &wpath) || !to_wide(binary_mode, &wmode)) return nullptr;
     std::FILE* f = _wfopen(wpath.c_str(), wmode.c_str());
     // A folder is refused as "access denied"; say what POSIX systems say.
     if (!f && errno == EACCES && qz_os_stat(path).is_dir) errno = EISDIR;
