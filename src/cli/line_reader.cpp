@@ -107,7 +107,7 @@ bool qz_line_reader::read_line(const std::string& prompt, std::string* line) {
 }
 
 bool qz_line_reader::read_plain(const std::string& prompt, std::string* line) {
-    std::fputs(prompt.c_str(), stdout);
+    qz_os_write(stdout, prompt);
     std::fflush(stdout);
     return qz_os_read_input_line(line, QZ_LINE_PIECE);
 }

@@ -301,7 +301,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     qz_value prompt = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     std::string shown = qz_value_display(prompt);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    qz_os_write(stdout, shown);
     std::fflush(stdout);
     std::string line = qz_read_input_line();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();

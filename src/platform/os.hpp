@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- program start and end ---------------------------------------------------------
@@ -28,6 +29,9 @@ bool qz_os_getenv(const char* name, std::string* value);
 // Switches stdout and stderr into escape-sequence mode (virtual-terminal
 // processing on Windows, undone by qz_os_console_restore; nothing elsewhere).
 void qz_os_enable_console_escapes();
+// Writes UTF-8 text to standard output or error; a Windows console gets it
+// as wide text, so that it shows right whatever the C runtime's locale.
+void qz_os_write(std::FILE* stream, std::string_view text);
 // Reads one line of standard input as UTF-8 (a Windows console is read as
 // wide text), keeping its line feed, in pieces of at most max_bytes bytes as
 // fgets does. False at end of input; a read interrupted by Ctrl-C gives an

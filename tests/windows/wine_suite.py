@@ -4,6 +4,7 @@
 Usage:
   wine_suite.py --wine WINE64 --work DIR golden QUAZELLE.exe
   wine_suite.py --wine WINE64 --work DIR dist ZIP NAME
+  wine_suite.py --wine WINE64 --work DIR console QUAZELLE.exe
 
 Each run makes a fresh Wine prefix in DIR (never the user's), keeps one
 wineserver alive for the whole run, and builds the stand-in tools of
@@ -15,15 +16,25 @@ A case that cannot apply on Windows holds its reason in CASE.windows-skip; the
 summary line counts those, and each is listed with its reason.
 
 dist: the zip is unpacked into a scratch folder and an example runs from there.
+
+console: a session on a console (Wine's, on a pseudo-terminal) with colours
+off: text that is not ASCII shows as typed, a typed "é" equals the script's,
+and the console's code page is the user's again afterwards.
 """
 import argparse
 import concurrent.futures
 import glob
 import os
+import pty
+import re
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
+import tty
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -146,16 +157,79 @@ def run_dist(session, zip_path, name):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+CONSOLE_SCRIPT = '''say "héllo ✓"
+name = ask("name? ")
+say name == "é"
+say len(name)
+'''
+CONSOLE_EXPECTED = "héllo ✓\nname? é\ntrue\n2\nActive code page: 437\n"
+
+
+def console_session(env, argv, answer, prompt, timeout=60):
+    """Runs argv on a pseudo-terminal, types `answer` after `prompt` shows, and
+    returns what the terminal showed without Wine's cursor sequences."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        # Keystrokes reach the console unchanged, whenever Wine starts reading.
+        tty.setraw(0)
+        os.execve(argv[0], argv, env)
+    shown, typed = b"", False
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.2)
+        if ready:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            shown += data
+        if not typed and prompt in shown:
+            os.write(fd, answer + b"\r")
+            typed = True
+    os.close(fd)
+    if time.time() >= deadline:
+        os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    # Wine draws a blank as "clear to the line's end, one column on".
+    shown = re.sub(rb"\x1b\[(\?25[lh]|K)", b"", shown).replace(b"\x1b[1C", b" ").replace(b"\r", b"")
+    return shown.decode(errors="replace")
+
+
+def run_console(session, program):
+    scratch = tempfile.mkdtemp(prefix="qzconsole")
+    try:
+        shutil.copy(program, os.path.join(scratch, "quazelle.exe"))
+        with open(os.path.join(scratch, "console.qz"), "w", encoding="utf-8") as f:
+            f.write(CONSOLE_SCRIPT)
+        os.chdir(scratch)
+        # chcp reports the console's code page after the program has ended.
+        shown = console_session(dict(session.env, NO_COLOR="1"),
+                                [session.wine, "cmd", "/c", "quazelle.exe console.qz & chcp"],
+                                "é".encode(), b"name?")
+        if shown != CONSOLE_EXPECTED:
+            print(f"the console showed:\n{shown!r}\nexpected:\n{CONSOLE_EXPECTED!r}")
+            return 1
+        print("console session: UTF-8 shown and read, code page restored")
+        return 0
+    finally:
+        os.chdir(HERE)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wine", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("mode", choices=("golden", "dist"))
+    parser.add_argument("mode", choices=("golden", "dist", "console"))
     parser.add_argument("paths", nargs="+")
     args = parser.parse_args()
     with wine_session(args.wine, args.work) as session:
         if args.mode == "golden":
             return run_golden(session, os.path.abspath(args.paths[0]))
+        if args.mode == "console":
+            return run_console(session, os.path.abspath(args.paths[0]))
         return run_dist(session, args.paths[0], args.paths[1])
 
 

@@ -25,6 +25,8 @@ void qz_os_console_begin() {}
 
 void qz_os_console_restore() {}
 
+void qz_os_write(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
 bool qz_os_read_input_line(std::string* line, size_t max_bytes) {
     std::string piece(max_bytes + 1, '\0');
     if (!std::fgets(piece.data(), static_cast<int>(piece.size()), stdin)) return false;

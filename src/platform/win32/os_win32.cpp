@@ -138,6 +138,16 @@ saved_console g_console;
 
 bool console_mode(HANDLE h, DWORD* mode) { return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, mode); }
 
+// Text for the console: invalid bytes show as U+FFFD, as a terminal shows them.
+std::wstring console_text(std::string_view text) {
+    std::wstring wide;
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return wide;
+    wide.resize(static_cast<size_t>(n));
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
 // Whether a folder above the path is in fact a file (the path cannot be made then).
 bool file_above(const std::wstring& path) {
     for (size_t sep = path.find_last_of(L"\\/"); sep != std::wstring::npos && sep > 0;
@@ -211,6 +221,20 @@ void qz_os_console_restore() {
     g_console.modes.clear();
     if (g_console.input_code_page) SetConsoleCP(g_console.input_code_page);
     if (g_console.output_code_page) SetConsoleOutputCP(g_console.output_code_page);
+}
+
+void qz_os_write(std::FILE* stream, std::string_view text) {
+    DWORD mode = 0;
+    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if ((stream != stdout && stream != stderr) || !console_mode(console, &mode)) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    // The C runtime would decode the bytes by its own locale on the way to the console.
+    std::fflush(stream);
+    std::wstring wide = console_text(text);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
 bool qz_os_read_input_line(std::string* line, size_t max_bytes) {
