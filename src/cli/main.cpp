@@ -5,6 +5,7 @@
 
 #include "cli/command_line.hpp"
 #include "platform/os.hpp"
+#include "run/runner.hpp"
 #include "runtime/state.hpp"
 
 namespace {
@@ -25,6 +26,7 @@ int run_guarded(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     quaze_init_package();
+    qz_runner_install_host();
     qz_os_console_begin();
     std::vector<std::string> args = qz_os_arguments(argc, argv);
     std::vector<char*> arg_pointers;

@@ -9,7 +9,7 @@
 #include "interp/interpreter.hpp"
 #include "platform/os.hpp"
 #include "run/project.hpp"
-#include "run/repl.hpp"
+#include "cli/repl.hpp"
 #include "run/runner.hpp"
 #include "runtime/state.hpp"
 #include "runtime/terminal.hpp"
