@@ -27,6 +27,8 @@ int run_guarded(int argc, char** argv) {
 int main(int argc, char** argv) {
     quaze_init_package();
     qz_runner_install_host();
+    // Ctrl-C stops the running statement (or script) instead of the process.
+    qz_os_catch_interrupts();
     qz_os_console_begin();
     std::vector<std::string> args = qz_os_arguments(argc, argv);
     std::vector<char*> arg_pointers;

@@ -304,6 +304,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     qz_os_write(stdout, shown);
     std::fflush(stdout);
     std::string line = qz_read_input_line();
+    if (line.empty() && qz_os_input_interrupted(stdin) && qz_take_interrupt(err)) return qz_value();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     double n;
     if (qz_parse_number(line, &n)) return qz_make_number(n);

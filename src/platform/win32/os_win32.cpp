@@ -17,24 +17,9 @@
 #include <iterator>
 
 #include "platform/os.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace {
-
-// UTF-8 to UTF-16. Invalid bytes fail the conversion (errno EILSEQ) rather
-// than turning into U+FFFD: a path that silently changed would name another file.
-bool to_wide(const std::string& s, std::wstring* out, UINT code_page = CP_UTF8) {
-    out->clear();
-    if (s.empty()) return true;
-    DWORD flags = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-    int n = MultiByteToWideChar(code_page, flags, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    if (n <= 0) {
-        errno = EILSEQ;
-        return false;
-    }
-    out->resize(static_cast<size_t>(n));
-    MultiByteToWideChar(code_page, flags, s.data(), static_cast<int>(s.size()), out->data(), n);
-    return true;
-}
 
 const char* const INVALID_UTF8_TEXT = "Path is not valid UTF-8 text";
 
@@ -57,14 +42,6 @@ bool drop_trailing_separators(std::wstring* path) {
     return path->size() != size;
 }
 
-std::string narrow(const std::wstring& w) {
-    if (w.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
 // The C runtime's wording for the failures that scripts meet most, so that
 // messages read the same on every platform; the system's own text otherwise.
 std::string last_error_text(DWORD code) {
@@ -82,7 +59,7 @@ std::string last_error_text(DWORD code) {
     wchar_t* buf = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::string text = n && buf ? narrow(std::wstring(buf, n)) : "Unknown error";
+    std::string text = n && buf ? qz_win_narrow(std::wstring(buf, n)) : "Unknown error";
     if (buf) LocalFree(buf);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
     return text;
@@ -116,7 +93,7 @@ bool command_line(const std::vector<std::string>& argv, std::wstring* cmd) {
     cmd->clear();
     std::wstring arg;
     for (size_t i = 0; i < argv.size(); ++i) {
-        if (!to_wide(argv[i], &arg)) return false;
+        if (!qz_win_to_wide(argv[i], &arg)) return false;
         if (i) *cmd += L' ';
         *cmd += quote_argument(arg);
     }
@@ -174,13 +151,13 @@ bool read_console_line(HANDLE in, std::string* line) {
             if (text.back() == L'\n') break;
             continue;
         }
-        // Ctrl-C interrupts the read without ending the input.
-        if (GetLastError() == ERROR_OPERATION_ABORTED || !text.empty()) break;
+        // A read cut short by Ctrl-C ends here too; the caller asks whether it was that.
+        if (!text.empty() && GetLastError() != ERROR_OPERATION_ABORTED) break;
         return false;
     }
     if (!text.empty() && text[0] == 0x1A) return false;
     if (text.size() >= 2 && text[text.size() - 2] == L'\r' && text.back() == L'\n') text.erase(text.size() - 2, 1);
-    *line = narrow(text);
+    *line = qz_win_narrow(text);
     return true;
 }
 
@@ -191,13 +168,13 @@ std::vector<std::string> qz_os_arguments(int argc, char** argv) {
     std::vector<std::string> args;
     int count = 0;
     if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
+        for (int i = 0; i < count; ++i) args.push_back(qz_win_narrow(wide[i]));
         LocalFree(wide);
         return args;
     }
     // Without the wide form, argv is all there is, in the ANSI code page.
     std::wstring arg;
-    for (int i = 0; i < argc; ++i) args.push_back(to_wide(argv[i], &arg, CP_ACP) ? narrow(arg) : argv[i]);
+    for (int i = 0; i < argc; ++i) args.push_back(qz_win_to_wide(argv[i], &arg, CP_ACP) ? qz_win_narrow(arg) : argv[i]);
     return args;
 }
 
@@ -248,11 +225,7 @@ bool qz_os_read_input_line(std::string* line, size_t max_bytes) {
             *line = std::move(piece);
             return true;
         }
-        if (!read_console_line(in, &g_console_pending)) return false;
-        if (g_console_pending.empty()) {
-            line->clear();
-            return true;
-        }
+        if (!read_console_line(in, &g_console_pending) || g_console_pending.empty()) return false;
     }
     size_t end = g_console_pending.find('\n');
     size_t take = std::min(end == std::string::npos ? g_console_pending.size() : end + 1, max_bytes);
@@ -265,7 +238,7 @@ bool qz_os_is_terminal(std::FILE* stream) { return stream && _isatty(_fileno(str
 
 bool qz_os_getenv(const char* name, std::string* value) {
     std::wstring wname;
-    if (!to_wide(name, &wname)) return false;
+    if (!qz_win_to_wide(name, &wname)) return false;
     DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
     if (n == 0) {
         // An empty variable reports 0 too; tell it from an absent one.
@@ -276,7 +249,7 @@ bool qz_os_getenv(const char* name, std::string* value) {
     std::wstring buf(n, L'\0');
     n = GetEnvironmentVariableW(wname.c_str(), buf.data(), n);
     buf.resize(n);
-    if (value) *value = narrow(buf);
+    if (value) *value = qz_win_narrow(buf);
     return true;
 }
 
@@ -300,7 +273,7 @@ bool qz_os_show_console(bool show) {
 qz_file_status qz_os_stat(const std::string& path) {
     qz_file_status st;
     std::wstring w;
-    if (!to_wide(path, &w)) return st;
+    if (!qz_win_to_wide(path, &w)) return st;
     // _wstat64 refuses "folder\" (what tab completion types), so the separators go.
     bool folder_only = drop_trailing_separators(&w);
     struct _stat64 sb;
@@ -321,14 +294,14 @@ bool qz_os_getcwd(std::string* out) {
     n = GetCurrentDirectoryW(n, buf.data());
     if (n == 0) return false;
     buf.resize(n);
-    *out = narrow(buf);
+    *out = qz_win_narrow(buf);
     return true;
 }
 
 std::string qz_os_abspath(const std::string& path) {
     if (path.empty()) return path;
     std::wstring w;
-    if (!to_wide(path, &w)) return path;
+    if (!qz_win_to_wide(path, &w)) return path;
     DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
     if (n == 0) return path;
     std::wstring buf(n, L'\0');
@@ -336,12 +309,12 @@ std::string qz_os_abspath(const std::string& path) {
     if (n == 0) return path;
     buf.resize(n);
     drop_trailing_separators(&buf);
-    return narrow(buf);
+    return qz_win_narrow(buf);
 }
 
 bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
     std::wstring pattern;
-    if (!to_wide(path, &pattern)) return false;
+    if (!qz_win_to_wide(path, &pattern)) return false;
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW data;
@@ -351,7 +324,7 @@ bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
     do {
         std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
-        names->push_back(narrow(name));
+        names->push_back(qz_win_narrow(name));
     } while (FindNextFileW(h, &data));
     FindClose(h);
     return true;
@@ -359,7 +332,7 @@ bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
 
 bool qz_os_mkdir(const std::string& path, std::string* error_text) {
     std::wstring w;
-    if (!to_wide(path, &w)) return fail_invalid_utf8(error_text);
+    if (!qz_win_to_wide(path, &w)) return fail_invalid_utf8(error_text);
     if (CreateDirectoryW(w.c_str(), nullptr)) return true;
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) return true;
@@ -370,7 +343,7 @@ bool qz_os_mkdir(const std::string& path, std::string* error_text) {
 
 bool qz_os_remove_file(const std::string& path, std::string* error_text) {
     std::wstring w;
-    if (!to_wide(path, &w)) return fail_invalid_utf8(error_text);
+    if (!qz_win_to_wide(path, &w)) return fail_invalid_utf8(error_text);
     if (DeleteFileW(w.c_str())) return true;
     if (error_text) *error_text = last_error_text(GetLastError());
     return false;
@@ -382,7 +355,7 @@ std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
     std::string binary_mode = mode;
     if (binary_mode.find('b') == std::string::npos) binary_mode += 'b';
     std::wstring wpath, wmode;
-    if (!to_wide(path, &wpath) || !to_wide(binary_mode, &wmode)) return nullptr;
+    if (!qz_win_to_wide(path, &wpath) || !qz_win_to_wide(binary_mode, &wmode)) return nullptr;
     std::FILE* f = _wfopen(wpath.c_str(), wmode.c_str());
     // A folder is refused as "access denied"; say what POSIX systems say.
     if (!f && errno == EACCES && qz_os_stat(path).is_dir) errno = EISDIR;
@@ -412,10 +385,6 @@ std::string qz_os_local_timestamp() {
     return buf;
 }
 
-void qz_os_sleep_ms(long long ms) {
-    if (ms > 0) Sleep(static_cast<DWORD>(ms));
-}
-
 double qz_os_monotonic_seconds() {
     static LARGE_INTEGER freq = [] {
         LARGE_INTEGER f;
@@ -429,12 +398,12 @@ double qz_os_monotonic_seconds() {
 
 bool qz_os_find_executable(const std::string& name, std::string* path) {
     std::wstring wname;
-    if (!to_wide(name, &wname)) return false;
+    if (!qz_win_to_wide(name, &wname)) return false;
     wchar_t buf[MAX_PATH];
     const wchar_t* ext = wname.find(L'.') == std::wstring::npos ? L".exe" : nullptr;
     DWORD n = SearchPathW(nullptr, wname.c_str(), ext, MAX_PATH, buf, nullptr);
     if (n == 0 || n >= MAX_PATH) return false;
-    *path = narrow(std::wstring(buf, n));
+    *path = qz_win_narrow(std::wstring(buf, n));
     return true;
 }
 
@@ -443,7 +412,7 @@ bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::wstring app, cmd;
-    if (!to_wide(argv[0], &app) || !command_line(argv, &cmd)) return false;
+    if (!qz_win_to_wide(argv[0], &app) || !command_line(argv, &cmd)) return false;
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
@@ -463,7 +432,7 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
                              bool* pipe_failed) {
     if (pipe_failed) *pipe_failed = false;
     std::wstring app, cmd;
-    if (argv.empty() || !to_wide(argv[0], &app) || !command_line(argv, &cmd)) return false;
+    if (argv.empty() || !qz_win_to_wide(argv[0], &app) || !command_line(argv, &cmd)) return false;
     SECURITY_ATTRIBUTES sa;
     sa.nLength = sizeof sa;
     sa.bInheritHandle = TRUE;
@@ -503,7 +472,7 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
 
 bool qz_os_open_document(const std::string& path) {
     std::wstring file;
-    if (!to_wide(path, &file)) return false;
+    if (!qz_win_to_wide(path, &file)) return false;
     // Some associations are reached through COM; the shell asks callers to initialise it.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOW info;
@@ -527,7 +496,7 @@ bool qz_os_temp_path(const std::string& extension, std::string* path) {
     wchar_t name[MAX_PATH];
     if (!GetTempFileNameW(dir, L"qzs", 0, name)) return false;
     DeleteFileW(name);
-    std::string p = narrow(name);
+    std::string p = qz_win_narrow(name);
     size_t dot = p.find_last_of('.');
     size_t sep = p.find_last_of("\\/");
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.resize(dot);
@@ -540,7 +509,7 @@ bool qz_os_temp_dir(std::string* path) {
     std::string p;
     if (!qz_os_temp_path("", &p)) return false;
     std::wstring w;
-    if (!to_wide(p, &w) || !CreateDirectoryW(w.c_str(), nullptr)) return false;
+    if (!qz_win_to_wide(p, &w) || !CreateDirectoryW(w.c_str(), nullptr)) return false;
     *path = p;
     return true;
 }
@@ -558,7 +527,7 @@ bool qz_os_remove_tree(const std::string& path) {
         }
     }
     std::wstring w;
-    return to_wide(path, &w) && RemoveDirectoryW(w.c_str()) != 0;
+    return qz_win_to_wide(path, &w) && RemoveDirectoryW(w.c_str()) != 0;
 }
 
 namespace {
