@@ -1,7 +1,8 @@
 # make run            set up, build and start the interactive shell
 # make run ARGS=f.qz  set up, build and run a script
 # make test           set up, build and run every test (also under sanitizers,
-#                     and the Windows cross-build)
+#                     and the Windows cross-build under Wine)
+# make dist           the Windows zip: build-windows/quazelle-<version>-windows-x64.zip
 # make bench          run the benchmarks against Python 3 and Lua 5.4
 # make install        install quazelle, its man page and the examples
 #                     (PREFIX=/usr/local, DESTDIR= for a staging root)
@@ -10,7 +11,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup configure build run test test-main test-asan build-windows bench clean
+.PHONY: setup configure build run test test-main test-asan build-windows test-windows dist bench clean
 
 setup:
 	@sh tools/setup.sh
@@ -40,7 +41,13 @@ build-windows: setup
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 	@cmake --build $(BUILD)-windows -j $(JOBS)
 
-test: test-main test-asan build-windows
+test-windows: build-windows
+	ctest --test-dir $(BUILD)-windows --output-on-failure --verbose
+
+dist: build-windows
+	@cmake --build $(BUILD)-windows --target dist
+
+test: test-main test-asan test-windows
 
 bench: build
 	@python3 bench/run.py $(BUILD)/quazelle

@@ -18,9 +18,13 @@ The case runs in a fresh scratch folder holding a copy of CASE.qz (and the
 fixtures), with NO_COLOR=1. Occurrences of the scratch folder's path in the
 output are written as {tmp}. With QZ_GOLDEN_UPDATE=1 the expected files are
 rewritten from the actual results instead of compared.
+
+QZ_GOLDEN_LAUNCHER, when set, is a command put in front of QUAZELLE (the Wine
+runs of the Windows program use it).
 """
 import difflib
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -64,7 +68,8 @@ def main():
         if os.path.isdir(fixtures):
             shutil.copytree(fixtures, scratch, dirs_exist_ok=True)
         try:
-            proc = subprocess.run([binary] + args, cwd=scratch, env=env, input=read(base + ".in"),
+            launcher = shlex.split(os.environ.get("QZ_GOLDEN_LAUNCHER", ""))
+            proc = subprocess.run(launcher + [binary] + args, cwd=scratch, env=env, input=read(base + ".in"),
                                   capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             print(f"{name}: timed out")

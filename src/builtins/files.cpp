@@ -378,6 +378,7 @@ qz_value qz_builtin_read_json(qz_interpreter* interp, const qz_value* args, size
     std::string text, reason;
     if (!qz_os_read_file(path, &text, &reason)) return fail_on_path(err, "Could not read JSON file", path, reason);
     cut_at_nul(&text);
+    qz_drop_utf8_bom(&text);
     qz_value value;
     if (!qz_json_parse(text, path, &value, err)) return {};
     qz_interpreter_record_file_event(interp, path, "read");

@@ -213,13 +213,9 @@ qz_read_result qz_line_reader::read_line(const std::string& prompt, std::string*
 }
 
 qz_read_result qz_line_reader::read_plain(const std::string& prompt, std::string* line) {
-    std::fputs(prompt.c_str(), stdout);
+    qz_os_write(stdout, prompt);
     std::fflush(stdout);
-    char piece[QZ_LINE_PIECE + 1];
-    if (std::fgets(piece, sizeof piece, stdin)) {
-        line->assign(piece);
-        return qz_read_result::line;
-    }
+    if (qz_os_read_input_line(line, QZ_LINE_PIECE)) return qz_read_result::line;
     line->clear();
     return qz_os_input_interrupted(stdin) ? qz_read_result::interrupted : qz_read_result::end;
 }

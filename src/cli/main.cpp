@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "cli/command_line.hpp"
 #include "platform/os.hpp"
@@ -27,8 +29,15 @@ int main(int argc, char** argv) {
     qz_runner_install_host();
     // Ctrl-C stops the running statement (or script) instead of the process.
     qz_os_catch_interrupts();
+    qz_os_console_begin();
+    std::vector<std::string> args = qz_os_arguments(argc, argv);
+    std::vector<char*> arg_pointers;
+    for (std::string& arg : args) arg_pointers.push_back(arg.data());
+    arg_pointers.push_back(nullptr);
     // Scripts run on a thread with a large stack; the interpreter bounds recursion itself.
-    int status = qz_os_run_with_large_stack([&] { return run_guarded(argc, argv); });
+    int status = qz_os_run_with_large_stack(
+        [&] { return run_guarded(static_cast<int>(args.size()), arg_pointers.data()); });
+    qz_os_console_restore();
     quaze_shutdown_package();
     return status;
 }

@@ -56,7 +56,7 @@ std::string styled(const std::string& text, const char* color, bool bold, bool f
     return out;
 }
 
-void out_text(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void out_text(const std::string& text) { qz_os_write(stdout, text); }
 
 std::string trimmed(const std::string& line) {
     size_t start = 0, end = line.size();

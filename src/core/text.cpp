@@ -49,6 +49,16 @@ bool qz_equals_ci(std::string_view a, std::string_view b) {
     return true;
 }
 
+void qz_drop_utf8_bom(std::string* text) {
+    if (qz_starts_with(*text, "\xEF\xBB\xBF")) text->erase(0, 3);
+}
+
+const char* qz_utf16_bom_name(std::string_view text) {
+    if (qz_starts_with(text, "\xFF\xFE")) return "UTF-16 LE";
+    if (qz_starts_with(text, "\xFE\xFF")) return "UTF-16 BE";
+    return nullptr;
+}
+
 bool qz_ends_with_ci(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && qz_equals_ci(text.substr(text.size() - suffix.size()), suffix);
 }

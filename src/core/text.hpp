@@ -29,6 +29,11 @@ bool qz_ends_with(std::string_view text, std::string_view suffix);
 bool qz_ends_with_ci(std::string_view text, std::string_view suffix);
 bool qz_equals_ci(std::string_view a, std::string_view b);
 
+// Removes a leading UTF-8 byte-order mark (Notepad's "UTF-8 with BOM").
+void qz_drop_utf8_bom(std::string* text);
+// "UTF-16 LE" or "UTF-16 BE" when the text opens with that byte-order mark, else null.
+const char* qz_utf16_bom_name(std::string_view text);
+
 // Lists of texts without repeats (tracked names, files being run, project files).
 bool qz_str_list_contains(const std::vector<std::string>& list, std::string_view text);
 // Appends unless an equal text is already listed; false when it was.

@@ -301,7 +301,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     qz_value prompt = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     std::string shown = qz_value_display(prompt);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    qz_os_write(stdout, shown);
     std::fflush(stdout);
     std::string line = qz_read_input_line();
     if (line.empty() && qz_os_input_interrupted(stdin) && qz_take_interrupt(err)) return qz_value();
@@ -387,7 +387,7 @@ qz_value qz_node_text_value(qz_node* node) {
 }
 
 std::string qz_read_input_line() {
-    char buf[4096];
-    if (!std::fgets(buf, sizeof buf, stdin)) return std::string();
-    return std::string(buf);
+    std::string line;
+    if (!qz_os_read_input_line(&line, 4095)) return std::string();
+    return line;
 }

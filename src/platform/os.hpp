@@ -7,7 +7,19 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// ---- program start and end ---------------------------------------------------------
+
+// The program's arguments as UTF-8 texts. On Windows they come from the wide
+// command line, since argv holds the ANSI code page's lossy view of it.
+std::vector<std::string> qz_os_arguments(int argc, char** argv);
+// Switches the console to UTF-8 input and output for the program's run (on
+// Windows; nothing elsewhere). qz_os_console_restore gives the user's console
+// back as it was, escape mode included; it runs at exit too and may run twice.
+void qz_os_console_begin();
+void qz_os_console_restore();
 
 // ---- terminal and environment -------------------------------------------------
 
@@ -16,8 +28,16 @@ bool qz_os_is_terminal(std::FILE* stream);
 // The variable's value; false when it is not set.
 bool qz_os_getenv(const char* name, std::string* value);
 // Switches stdout and stderr into escape-sequence mode (virtual-terminal
-// processing on Windows; nothing elsewhere).
+// processing on Windows, undone by qz_os_console_restore; nothing elsewhere).
 void qz_os_enable_console_escapes();
+// Writes UTF-8 text to standard output or error; a Windows console gets it
+// as wide text, so that it shows right whatever the C runtime's locale.
+void qz_os_write(std::FILE* stream, std::string_view text);
+// Reads one line of standard input as UTF-8 (a Windows console is read as
+// wide text), keeping its line feed, in pieces of at most max_bytes bytes as
+// fgets does. False at end of input and when Ctrl-C cut the read short
+// (qz_os_input_interrupted tells which).
+bool qz_os_read_input_line(std::string* line, size_t max_bytes);
 // Shows or hides the process's console window; false when there is none.
 bool qz_os_show_console(bool show);
 
@@ -30,9 +50,11 @@ struct qz_file_status {
     long long mtime = -1;  // seconds since 1970
 };
 
+// A path ending in a separator names a folder: it exists only when that is one.
 qz_file_status qz_os_stat(const std::string& path);
 // The absolute form of a path: joined to the working folder and normalised
-// lexically (no symlink resolution); the path unchanged when that fails.
+// lexically (no symlink resolution, no trailing separator but a root's); the
+// path unchanged when that fails.
 std::string qz_os_abspath(const std::string& path);
 // The entry names of a folder without "." and ".."; false when it cannot be listed.
 bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names);
@@ -44,7 +66,8 @@ bool qz_os_remove_file(const std::string& path, std::string* error_text);
 bool qz_os_read_file(const std::string& path, std::string* out, std::string* error_text);
 // The current working folder; false when it cannot be read.
 bool qz_os_getcwd(std::string* out);
-// Opens a stdio stream; the path is taken as UTF-8 on every platform.
+// Opens a stdio stream; the path is taken as UTF-8 on every platform, and the
+// stream carries bytes unchanged (Windows never translates line ends).
 std::FILE* qz_os_fopen(const std::string& path, const char* mode);
 // The system's message for an error number.
 std::string qz_os_error_text(int errnum);

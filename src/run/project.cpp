@@ -199,6 +199,7 @@ bool qz_expand_manifest(const std::string& manifest, std::vector<std::string>& f
         qz_runtime_error(err, qz_format_cut(MESSAGE_SIZE, "Could not read project manifest '%s'", abs.c_str()));
         return false;
     }
+    qz_drop_utf8_bom(&text);
     qz_value doc;
     if (!qz_json_parse(text, abs, &doc, err)) return false;
     qz_value listed;

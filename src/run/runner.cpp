@@ -115,6 +115,14 @@ void qz_run_file_with(qz_error& err, qz_interpreter* interp, const std::string& 
         if (!quiet) qz_print_error(err);
         return;
     }
+    if (const char* encoding = qz_utf16_bom_name(source)) {
+        qz_runtime_error(err, qz_format_cut(512, "Could not run '%s': it is saved as %s text; save it as UTF-8 instead "
+                                                 "(in Notepad: File > Save as, Encoding: UTF-8)",
+                                            path.c_str(), encoding));
+        if (!quiet) qz_print_error(err);
+        return;
+    }
+    qz_drop_utf8_bom(&source);
     qz_interpreter_record_file_event(interp, path, "read");
     qz_run_source_with(err, interp, path, source, scope, quiet, !quiet);
 }

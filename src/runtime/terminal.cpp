@@ -142,12 +142,11 @@ void qz_write_terminal(std::string_view text, bool to_stderr) {
     std::FILE* stream = to_stderr ? stderr : stdout;
     if (qz_colors_enabled(stream)) {
         qz_enable_ansi_colors();
-        std::fwrite(text.data(), 1, text.size(), stream);
+        qz_os_write(stream, text);
     } else {
-        std::string plain = qz_strip_ansi(text);
-        std::fwrite(plain.data(), 1, plain.size(), stream);
+        qz_os_write(stream, qz_strip_ansi(text));
     }
-    std::fputc('\n', stream);
+    qz_os_write(stream, "\n");
     std::fflush(stream);
 }
 

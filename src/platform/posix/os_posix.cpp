@@ -20,6 +20,22 @@
 
 extern char** environ;
 
+std::vector<std::string> qz_os_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+void qz_os_console_begin() {}
+
+void qz_os_console_restore() {}
+
+void qz_os_write(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+bool qz_os_read_input_line(std::string* line, size_t max_bytes) {
+    std::string piece(max_bytes + 1, '\0');
+    if (!std::fgets(piece.data(), static_cast<int>(piece.size()), stdin)) return false;
+    piece.resize(std::strlen(piece.c_str()));
+    *line = std::move(piece);
+    return true;
+}
+
 bool qz_os_is_terminal(std::FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
 
 bool qz_os_getenv(const char* name, std::string* value) {

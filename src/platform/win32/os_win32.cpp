@@ -9,17 +9,53 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "platform/os.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace {
 
+const char* const INVALID_UTF8_TEXT = "Path is not valid UTF-8 text";
+
+bool fail_with(std::string* error_text, const char* text) {
+    if (error_text) *error_text = text;
+    return false;
+}
+
+bool fail_invalid_utf8(std::string* error_text) { return fail_with(error_text, INVALID_UTF8_TEXT); }
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Drops the separators that end a path, keeping a root's ("C:\\", "\\");
+// true when there were any.
+bool drop_trailing_separators(std::wstring* path) {
+    size_t keep = 1;
+    if (path->size() >= 3 && (*path)[1] == L':' && is_separator((*path)[2])) keep = 3;
+    size_t size = path->size();
+    while (path->size() > keep && is_separator(path->back())) path->pop_back();
+    return path->size() != size;
+}
+
+// The C runtime's wording for the failures that scripts meet most, so that
+// messages read the same on every platform; the system's own text otherwise.
 std::string last_error_text(DWORD code) {
+    static const struct {
+        DWORD code;
+        int errnum;
+    } AS_ERRNO[] = {
+        {ERROR_FILE_NOT_FOUND, ENOENT}, {ERROR_PATH_NOT_FOUND, ENOENT},  {ERROR_ACCESS_DENIED, EACCES},
+        {ERROR_SHARING_VIOLATION, EACCES}, {ERROR_ALREADY_EXISTS, EEXIST}, {ERROR_FILE_EXISTS, EEXIST},
+        {ERROR_DIR_NOT_EMPTY, ENOTEMPTY}, {ERROR_DISK_FULL, ENOSPC},     {ERROR_INVALID_NAME, EINVAL},
+    };
+    for (const auto& entry : AS_ERRNO)
+        if (entry.code == code) return std::strerror(entry.errnum);
+
     wchar_t* buf = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
@@ -53,21 +89,156 @@ std::wstring quote_argument(const std::wstring& arg) {
     return out;
 }
 
-std::wstring command_line(const std::vector<std::string>& argv) {
-    std::wstring cmd;
+bool command_line(const std::vector<std::string>& argv, std::wstring* cmd) {
+    cmd->clear();
+    std::wstring arg;
     for (size_t i = 0; i < argv.size(); ++i) {
-        if (i) cmd += L' ';
-        cmd += quote_argument(qz_win_widen(argv[i]));
+        if (!qz_win_to_wide(argv[i], &arg)) return false;
+        if (i) *cmd += L' ';
+        *cmd += quote_argument(arg);
     }
-    return cmd;
+    return true;
 }
 
+// The console as the user had it, given back at exit.
+struct saved_console {
+    bool saved = false;
+    UINT input_code_page = 0;
+    UINT output_code_page = 0;
+    struct mode {
+        HANDLE handle;
+        DWORD value;
+    };
+    std::vector<mode> modes;  // escape mode switched on for these handles
+};
+saved_console g_console;
+
+bool console_mode(HANDLE h, DWORD* mode) { return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, mode); }
+
+// Text for the console: invalid bytes show as U+FFFD, as a terminal shows them.
+std::wstring console_text(std::string_view text) {
+    std::wstring wide;
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return wide;
+    wide.resize(static_cast<size_t>(n));
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+// Whether a folder above the path is in fact a file (the path cannot be made then).
+bool file_above(const std::wstring& path) {
+    for (size_t sep = path.find_last_of(L"\\/"); sep != std::wstring::npos && sep > 0;
+         sep = path.find_last_of(L"\\/", sep - 1)) {
+        DWORD attributes = GetFileAttributesW(path.substr(0, sep).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    return false;
+}
+
+// Console text read but not yet handed out: a console line arrives whole,
+// while readers take it in pieces.
+std::string g_console_pending;
+
+// One line typed at the console as UTF-8, its CR LF ending made a line feed.
+// False at end of input (Ctrl-Z typed at the start of a line, or a failed read).
+bool read_console_line(HANDLE in, std::string* line) {
+    std::wstring text;
+    wchar_t block[1024];
+    for (;;) {
+        DWORD n = 0;
+        if (ReadConsoleW(in, block, static_cast<DWORD>(std::size(block)), &n, nullptr) && n > 0) {
+            text.append(block, n);
+            if (text.back() == L'\n') break;
+            continue;
+        }
+        // A read cut short by Ctrl-C ends here too; the caller asks whether it was that.
+        if (!text.empty() && GetLastError() != ERROR_OPERATION_ABORTED) break;
+        return false;
+    }
+    if (!text.empty() && text[0] == 0x1A) return false;
+    if (text.size() >= 2 && text[text.size() - 2] == L'\r' && text.back() == L'\n') text.erase(text.size() - 2, 1);
+    *line = qz_win_narrow(text);
+    return true;
+}
+
+
 }  // namespace
+
+std::vector<std::string> qz_os_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) args.push_back(qz_win_narrow(wide[i]));
+        LocalFree(wide);
+        return args;
+    }
+    // Without the wide form, argv is all there is, in the ANSI code page.
+    std::wstring arg;
+    for (int i = 0; i < argc; ++i) args.push_back(qz_win_to_wide(argv[i], &arg, CP_ACP) ? qz_win_narrow(arg) : argv[i]);
+    return args;
+}
+
+void qz_os_console_begin() {
+    if (g_console.saved) return;
+    g_console.saved = true;
+    g_console.input_code_page = GetConsoleCP();
+    g_console.output_code_page = GetConsoleOutputCP();
+    // Both are 0 without a console: redirected streams carry bytes as they are.
+    if (g_console.input_code_page) SetConsoleCP(CP_UTF8);
+    if (g_console.output_code_page) SetConsoleOutputCP(CP_UTF8);
+    std::atexit(qz_os_console_restore);
+}
+
+void qz_os_console_restore() {
+    if (!g_console.saved) return;
+    g_console.saved = false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (auto it = g_console.modes.rbegin(); it != g_console.modes.rend(); ++it) SetConsoleMode(it->handle, it->value);
+    g_console.modes.clear();
+    if (g_console.input_code_page) SetConsoleCP(g_console.input_code_page);
+    if (g_console.output_code_page) SetConsoleOutputCP(g_console.output_code_page);
+}
+
+void qz_os_write(std::FILE* stream, std::string_view text) {
+    DWORD mode = 0;
+    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if ((stream != stdout && stream != stderr) || !console_mode(console, &mode)) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    // The C runtime would decode the bytes by its own locale on the way to the console.
+    std::fflush(stream);
+    std::wstring wide = console_text(text);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+bool qz_os_read_input_line(std::string* line, size_t max_bytes) {
+    DWORD mode = 0;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (g_console_pending.empty()) {
+        if (!console_mode(in, &mode)) {
+            std::string piece(max_bytes + 1, '\0');
+            if (!std::fgets(piece.data(), static_cast<int>(piece.size()), stdin)) return false;
+            piece.resize(std::strlen(piece.c_str()));
+            *line = std::move(piece);
+            return true;
+        }
+        if (!read_console_line(in, &g_console_pending) || g_console_pending.empty()) return false;
+    }
+    size_t end = g_console_pending.find('\n');
+    size_t take = std::min(end == std::string::npos ? g_console_pending.size() : end + 1, max_bytes);
+    line->assign(g_console_pending, 0, take);
+    g_console_pending.erase(0, take);
+    return true;
+}
 
 bool qz_os_is_terminal(std::FILE* stream) { return stream && _isatty(_fileno(stream)) != 0; }
 
 bool qz_os_getenv(const char* name, std::string* value) {
-    std::wstring wname = qz_win_widen(name);
+    std::wstring wname;
+    if (!qz_win_to_wide(name, &wname)) return false;
     DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
     if (n == 0) {
         // An empty variable reports 0 too; tell it from an absent one.
@@ -87,10 +258,9 @@ void qz_os_enable_console_escapes() {
     for (DWORD which : handles) {
         HANDLE h = GetStdHandle(which);
         DWORD mode = 0;
-        if (h != INVALID_HANDLE_VALUE && h && GetConsoleMode(h, &mode))
-            SetConsoleMode(h, mode | 0x0004 /* ENABLE_VIRTUAL_TERMINAL_PROCESSING */);
+        if (!console_mode(h, &mode) || (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) continue;
+        if (SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) g_console.modes.push_back({h, mode});
     }
-    SetConsoleOutputCP(CP_UTF8);
 }
 
 bool qz_os_show_console(bool show) {
@@ -102,10 +272,16 @@ bool qz_os_show_console(bool show) {
 
 qz_file_status qz_os_stat(const std::string& path) {
     qz_file_status st;
+    std::wstring w;
+    if (!qz_win_to_wide(path, &w)) return st;
+    // _wstat64 refuses "folder\" (what tab completion types), so the separators go.
+    bool folder_only = drop_trailing_separators(&w);
     struct _stat64 sb;
-    if (_wstat64(qz_win_widen(path).c_str(), &sb) != 0) return st;
+    if (_wstat64(w.c_str(), &sb) != 0) return st;
+    bool is_dir = (sb.st_mode & _S_IFDIR) != 0;
+    if (folder_only && !is_dir) return st;
     st.exists = true;
-    st.is_dir = (sb.st_mode & _S_IFDIR) != 0;
+    st.is_dir = is_dir;
     st.size = static_cast<long long>(sb.st_size);
     st.mtime = static_cast<long long>(sb.st_mtime);
     return st;
@@ -124,18 +300,21 @@ bool qz_os_getcwd(std::string* out) {
 
 std::string qz_os_abspath(const std::string& path) {
     if (path.empty()) return path;
-    std::wstring w = qz_win_widen(path);
+    std::wstring w;
+    if (!qz_win_to_wide(path, &w)) return path;
     DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
     if (n == 0) return path;
     std::wstring buf(n, L'\0');
     n = GetFullPathNameW(w.c_str(), n, buf.data(), nullptr);
     if (n == 0) return path;
     buf.resize(n);
+    drop_trailing_separators(&buf);
     return qz_win_narrow(buf);
 }
 
 bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
-    std::wstring pattern = qz_win_widen(path);
+    std::wstring pattern;
+    if (!qz_win_to_wide(path, &pattern)) return false;
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW data;
@@ -152,24 +331,38 @@ bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
 }
 
 bool qz_os_mkdir(const std::string& path, std::string* error_text) {
-    if (CreateDirectoryW(qz_win_widen(path).c_str(), nullptr)) return true;
+    std::wstring w;
+    if (!qz_win_to_wide(path, &w)) return fail_invalid_utf8(error_text);
+    if (CreateDirectoryW(w.c_str(), nullptr)) return true;
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) return true;
+    if (code == ERROR_PATH_NOT_FOUND && file_above(w)) return fail_with(error_text, std::strerror(ENOTDIR));
     if (error_text) *error_text = last_error_text(code);
     return false;
 }
 
 bool qz_os_remove_file(const std::string& path, std::string* error_text) {
-    if (DeleteFileW(qz_win_widen(path).c_str())) return true;
+    std::wstring w;
+    if (!qz_win_to_wide(path, &w)) return fail_invalid_utf8(error_text);
+    if (DeleteFileW(w.c_str())) return true;
     if (error_text) *error_text = last_error_text(GetLastError());
     return false;
 }
 
 std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
-    return _wfopen(qz_win_widen(path).c_str(), qz_win_widen(mode).c_str());
+    // Always binary: bytes as on every platform, and text mode's position
+    // arithmetic misplaces writes after reads in files with bare line feeds.
+    std::string binary_mode = mode;
+    if (binary_mode.find('b') == std::string::npos) binary_mode += 'b';
+    std::wstring wpath, wmode;
+    if (!qz_win_to_wide(path, &wpath) || !qz_win_to_wide(binary_mode, &wmode)) return nullptr;
+    std::FILE* f = _wfopen(wpath.c_str(), wmode.c_str());
+    // A folder is refused as "access denied"; say what POSIX systems say.
+    if (!f && errno == EACCES && qz_os_stat(path).is_dir) errno = EISDIR;
+    return f;
 }
 
-std::string qz_os_error_text(int errnum) { return std::strerror(errnum); }
+std::string qz_os_error_text(int errnum) { return errnum == EILSEQ ? INVALID_UTF8_TEXT : std::strerror(errnum); }
 
 double qz_os_wall_seconds() {
     FILETIME ft;
@@ -204,7 +397,8 @@ double qz_os_monotonic_seconds() {
 }
 
 bool qz_os_find_executable(const std::string& name, std::string* path) {
-    std::wstring wname = qz_win_widen(name);
+    std::wstring wname;
+    if (!qz_win_to_wide(name, &wname)) return false;
     wchar_t buf[MAX_PATH];
     const wchar_t* ext = wname.find(L'.') == std::wstring::npos ? L".exe" : nullptr;
     DWORD n = SearchPathW(nullptr, wname.c_str(), ext, MAX_PATH, buf, nullptr);
@@ -217,8 +411,8 @@ bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code) {
     if (argv.empty()) return false;
     std::fflush(stdout);
     std::fflush(stderr);
-    std::wstring app = qz_win_widen(argv[0]);
-    std::wstring cmd = command_line(argv);
+    std::wstring app, cmd;
+    if (!qz_win_to_wide(argv[0], &app) || !command_line(argv, &cmd)) return false;
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
@@ -237,7 +431,8 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
                              const std::function<void(const char*, size_t)>& on_output, int* exit_code,
                              bool* pipe_failed) {
     if (pipe_failed) *pipe_failed = false;
-    if (argv.empty()) return false;
+    std::wstring app, cmd;
+    if (argv.empty() || !qz_win_to_wide(argv[0], &app) || !command_line(argv, &cmd)) return false;
     SECURITY_ATTRIBUTES sa;
     sa.nLength = sizeof sa;
     sa.bInheritHandle = TRUE;
@@ -248,8 +443,6 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
         return false;
     }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    std::wstring app = qz_win_widen(argv[0]);
-    std::wstring cmd = command_line(argv);
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
@@ -278,9 +471,10 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
 }
 
 bool qz_os_open_document(const std::string& path) {
+    std::wstring file;
+    if (!qz_win_to_wide(path, &file)) return false;
     // Some associations are reached through COM; the shell asks callers to initialise it.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    std::wstring file = qz_win_widen(path);
     SHELLEXECUTEINFOW info;
     ZeroMemory(&info, sizeof info);
     info.cbSize = sizeof info;
@@ -314,7 +508,8 @@ bool qz_os_temp_path(const std::string& extension, std::string* path) {
 bool qz_os_temp_dir(std::string* path) {
     std::string p;
     if (!qz_os_temp_path("", &p)) return false;
-    if (!CreateDirectoryW(qz_win_widen(p).c_str(), nullptr)) return false;
+    std::wstring w;
+    if (!qz_win_to_wide(p, &w) || !CreateDirectoryW(w.c_str(), nullptr)) return false;
     *path = p;
     return true;
 }
@@ -328,10 +523,11 @@ bool qz_os_remove_tree(const std::string& path) {
             if (st.is_dir)
                 qz_os_remove_tree(child);
             else
-                DeleteFileW(qz_win_widen(child).c_str());
+                qz_os_remove_file(child, nullptr);
         }
     }
-    return RemoveDirectoryW(qz_win_widen(path).c_str()) != 0;
+    std::wstring w;
+    return qz_win_to_wide(path, &w) && RemoveDirectoryW(w.c_str()) != 0;
 }
 
 namespace {

@@ -4,7 +4,23 @@
 #endif
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/win32/wide.hpp"
+
+bool qz_win_to_wide(const std::string& s, std::wstring* out, unsigned code_page) {
+    out->clear();
+    if (s.empty()) return true;
+    DWORD flags = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    int n = MultiByteToWideChar(code_page, flags, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    if (n <= 0) {
+        errno = EILSEQ;
+        return false;
+    }
+    out->resize(static_cast<size_t>(n));
+    MultiByteToWideChar(code_page, flags, s.data(), static_cast<int>(s.size()), out->data(), n);
+    return true;
+}
 
 std::wstring qz_win_widen(const std::string& s) {
     if (s.empty()) return std::wstring();

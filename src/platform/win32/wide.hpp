@@ -3,6 +3,10 @@
 
 #include <string>
 
+// UTF-16 form of a text in `code_page` (UTF-8 unless told). Bytes that are not
+// valid UTF-8 fail the conversion with errno EILSEQ rather than turning into
+// U+FFFD: a path that silently changed would name another file.
+bool qz_win_to_wide(const std::string& s, std::wstring* out, unsigned code_page = 65001 /* CP_UTF8 */);
 // UTF-16 form of a UTF-8 text (read in the ANSI code page when it is not UTF-8).
 std::wstring qz_win_widen(const std::string& s);
 // UTF-8 form of a UTF-16 text.

@@ -1,0 +1,1 @@
+print("hello from Python in an odd folder")

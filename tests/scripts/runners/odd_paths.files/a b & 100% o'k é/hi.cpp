@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("hello from C++ in an odd folder"); return 0; }
