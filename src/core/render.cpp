@@ -113,7 +113,7 @@ private:
             return;
         }
         out_ += '[';
-        const auto& items = v.list()->items;
+        std::span<const qz_value> items = qz_list_items(v);
         for (size_t i = 0; i < items.size(); ++i) {
             if (i) out_ += ", ";
             value(items[i], false);
@@ -138,7 +138,7 @@ private:
             return;
         }
         out_ += '{';
-        const auto& entries = v.dict()->entries;
+        std::span<const qz_dict_entry> entries = qz_dict_entries(v);
         for (size_t i = 0; i < entries.size(); ++i) {
             if (i) out_ += ", ";
             key(entries[i].key);
@@ -169,7 +169,7 @@ private:
         out_ += name;
         bool first = true;
         if (o->scope) {
-            for (const qz_scope_entry& e : o->scope->entries) {
+            for (const qz_scope_entry& e : o->scope->entries()) {
                 if (hidden_field(e.name)) continue;
                 if (!first) out_ += ',';
                 first = false;
@@ -240,7 +240,7 @@ private:
             return;
         }
         out_ += "\033[96m[\033[0m";
-        const auto& items = v.list()->items;
+        std::span<const qz_value> items = qz_list_items(v);
         for (size_t i = 0; i < items.size(); ++i) {
             if (i) out_ += ", ";
             value(items[i], false);
@@ -268,7 +268,7 @@ private:
             return;
         }
         out_ += "\033[96m{\033[0m";
-        const auto& entries = v.dict()->entries;
+        std::span<const qz_dict_entry> entries = qz_dict_entries(v);
         for (size_t i = 0; i < entries.size(); ++i) {
             if (i) out_ += ", ";
             key(entries[i].key);

@@ -51,7 +51,7 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
     if (!guard.ok) return fail(err, DEPTH_MESSAGE);
 
     qz_scope_ref call_scope = qz_scope_new(fn->closure);
-    call_scope->entries.reserve(params.size() + 2);
+    call_scope->reserve(params.size() + 2);
     bind_params(call_scope.get(), params, args, argc);
     call_scope->is_function = true;
     qz_interpreter_exec_stmts(err, interp, fn->def->body, call_scope.get(), true, 0);

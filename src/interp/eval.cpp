@@ -365,15 +365,17 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
 // ---- helpers shared with assignment and statements ---------------------------------
 
 const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr) {
-    qz_scope* scope = obj.object()->scope.get();
-    qz_name spaced = attr->sym;
-    qz_name written = qz_intern(attr->name);
     const qz_names_t& names = qz_names();
-    for (const qz_scope_entry& e : scope->entries) {
-        if (e.name == names.self || e.name == names.this_) continue;
-        if (e.name == spaced || e.name == written) return &e.value;
-    }
-    return nullptr;
+    qz_name spaced = attr->sym;
+    if (spaced == names.self || spaced == names.this_) return nullptr;
+    qz_scope* scope = obj.object()->scope.get();
+    const qz_scope_entry* field = qz_scope_find_own(scope, spaced);
+    // A field bound under the name as written (with underscores) counts too; the
+    // one bound first wins.
+    if (attr->sym2 != spaced && attr->sym2 != names.self && attr->sym2 != names.this_)
+        if (const qz_scope_entry* written = qz_scope_find_own(scope, attr->sym2))
+            if (!field || written < field) field = written;
+    return field ? &field->value : nullptr;
 }
 
 qz_value qz_node_text_value(qz_node* node) {

@@ -106,7 +106,7 @@ struct ranking {
 };
 
 void rank_scope(qz_scope* scope, const std::string& q, double threshold, ranking& r) {
-    for (const qz_scope_entry& e : scope->entries) {
+    for (const qz_scope_entry& e : scope->entries()) {
         std::string c = qz_norm_ident(e.name->text);
         if (c.empty()) continue;
         if (q.size() <= 4 && !short_name_admitted(q, c)) continue;
