@@ -59,7 +59,7 @@ void free_record(qz_heap* h) {
     case QZ_BUILTIN: delete static_cast<qz_builtin_rec*>(h); break;
     case QZ_FILE: {
         auto* f = static_cast<qz_file_rec*>(h);
-        if (!f->closed && f->stream) std::fclose(f->stream);
+        qz_file_close(f);
         delete f;
         break;
     }
@@ -159,6 +159,14 @@ qz_value qz_make_gui(std::string name, void* handle) {
 static uint64_t next_stamp() {
     static uint64_t last = 0;
     return ++last;
+}
+
+// ---- files ------------------------------------------------------------------------
+
+void qz_file_close(qz_file_rec* file) {
+    if (file->stream && !file->closed) std::fclose(file->stream);
+    file->stream = nullptr;
+    file->closed = true;
 }
 
 // ---- lists ------------------------------------------------------------------------

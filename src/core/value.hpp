@@ -243,6 +243,11 @@ qz_value qz_make_file(std::string path, std::string mode, std::FILE* stream);  /
 qz_value qz_make_object(std::string blueprint_name, qz_scope_ref scope);
 qz_value qz_make_gui(std::string name, void* handle);  // "" name gives "gui"
 
+// ---- files ------------------------------------------------------------------
+
+// Closes the file's stream if it is open; the record stays, marked closed.
+void qz_file_close(qz_file_rec* file);
+
 // ---- lists ------------------------------------------------------------------
 
 size_t qz_list_size(const qz_value& list);

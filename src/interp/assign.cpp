@@ -14,7 +14,7 @@ void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
     const qz_value* global = qz_scope_resolve(interp->globals.get(), name);
     if (!global || !global->is(QZ_BUILTIN)) return;
     if (!qz_str_list_add_unique(interp->warned_builtins, name->text)) return;
-    qz_write_terminal(qz_format_cut(512, "\033[33mNote: '%s' is a built-in function. Your variable hides it.\033[0m",
+    qz_write_terminal(qz_format_cut(QZ_LONG_MESSAGE_SIZE, "\033[33mNote: '%s' is a built-in function. Your variable hides it.\033[0m",
                                     name->text.c_str()),
                       false);
 }
