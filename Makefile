@@ -3,11 +3,13 @@
 # make test           set up, build and run every test (also under sanitizers,
 #                     and the Windows cross-build)
 # make bench          run the benchmarks against Python 3 and Lua 5.4
+# make format         rewrite the C++ sources in the .clang-format style
+# make check-format   fail if a C++ source is not in that style
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build run test test-main test-asan build-windows bench clean
+.PHONY: setup build run test test-main test-asan build-windows bench format check-format clean
 
 setup:
 	@sh tools/setup.sh
@@ -37,6 +39,12 @@ test: test-main test-asan build-windows
 
 bench: build
 	@python3 bench/run.py $(BUILD)/quazelle
+
+format: setup
+	@git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp' | xargs clang-format -i
+
+check-format: setup
+	@sh tools/check_format.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows

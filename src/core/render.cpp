@@ -75,12 +75,12 @@ void append_underscored(std::string& out, const std::string& name) {
 // is the palette whose codes are all empty.
 struct palette {
     std::string_view none, number, true_value, false_value;
-    std::string_view text;    // a text at the top level
-    std::string_view quoted;  // a text inside a container, with its quotes
-    std::string_view bracket, marker;  // brackets of lists and dictionaries; the cycle markers
+    std::string_view text;                             // a text at the top level
+    std::string_view quoted;                           // a text inside a container, with its quotes
+    std::string_view bracket, marker;                  // brackets of lists and dictionaries; the cycle markers
     std::string_view key, true_key, false_key, colon;  // dictionary keys and the ": " after them
-    std::string_view callable;  // functions, builtins, blueprints
-    std::string_view handle;    // files, GUI handles
+    std::string_view callable;                         // functions, builtins, blueprints
+    std::string_view handle;                           // files, GUI handles
     std::string_view reset;
     bool coloured = false;  // a coloured rendering shows objects in the plain form
 };
@@ -88,14 +88,22 @@ struct palette {
 constexpr palette PLAIN{};
 
 constexpr palette COLOURED{
-    "\033[90m", "\033[93m", "\033[1m\033[92m", "\033[1m\033[91m",
-    "\033[92m", "\033[32m",
-    "\033[96m", "\033[36m",
-    "\033[96m", "\033[92m", "\033[91m", "\033[90m",
-    "\033[95m",
-    "\033[36m",
-    "\033[0m",
-    true,
+    .none = "\033[90m",
+    .number = "\033[93m",
+    .true_value = "\033[1m\033[92m",
+    .false_value = "\033[1m\033[91m",
+    .text = "\033[92m",
+    .quoted = "\033[32m",
+    .bracket = "\033[96m",
+    .marker = "\033[36m",
+    .key = "\033[96m",
+    .true_key = "\033[92m",
+    .false_key = "\033[91m",
+    .colon = "\033[90m",
+    .callable = "\033[95m",
+    .handle = "\033[36m",
+    .reset = "\033[0m",
+    .coloured = true,
 };
 
 class renderer {
@@ -104,36 +112,36 @@ public:
 
     void value(const qz_value& v, bool top) {
         switch (v.kind()) {
-        case QZ_NONE: paint(p_.none, "None"); break;
-        case QZ_NUMBER: number(v.num()); break;
-        case QZ_BOOL: paint(v.flag() ? p_.true_value : p_.false_value, v.flag() ? "true" : "false"); break;
-        case QZ_TEXT:
-            if (top) {
-                paint(p_.text, v.text());
-            } else {
-                out_ += p_.quoted;
-                out_ += '"';
-                out_ += v.text();
-                out_ += '"';
-                out_ += p_.reset;
-            }
-            break;
-        case QZ_LIST: list(v); break;
-        case QZ_DICT: dict(v); break;
-        case QZ_FUNCTION:
-            wrap(p_.callable, "<function ", v.function()->name.empty() ? "<lambda>" : v.function()->name, ">");
-            break;
-        case QZ_BUILTIN: wrap(p_.callable, "<builtin ", v.builtin()->name, ">"); break;
-        case QZ_BLUEPRINT: wrap(p_.callable, "<blueprint ", v.function()->name, ">"); break;
-        case QZ_FILE: file(v.file()); break;
-        case QZ_GUI: wrap(p_.handle, "<", v.gui()->name.empty() ? "gui" : v.gui()->name, ">"); break;
-        case QZ_OBJECT:
-            if (p_.coloured)
-                out_ += qz_value_display(v);  // a walk of its own, uncoloured
-            else
-                object(v.object());
-            break;
-        default: out_ += "<value>"; break;
+            case QZ_NONE: paint(p_.none, "None"); break;
+            case QZ_NUMBER: number(v.num()); break;
+            case QZ_BOOL: paint(v.flag() ? p_.true_value : p_.false_value, v.flag() ? "true" : "false"); break;
+            case QZ_TEXT:
+                if (top) {
+                    paint(p_.text, v.text());
+                } else {
+                    out_ += p_.quoted;
+                    out_ += '"';
+                    out_ += v.text();
+                    out_ += '"';
+                    out_ += p_.reset;
+                }
+                break;
+            case QZ_LIST: list(v); break;
+            case QZ_DICT: dict(v); break;
+            case QZ_FUNCTION:
+                wrap(p_.callable, "<function ", v.function()->name.empty() ? "<lambda>" : v.function()->name, ">");
+                break;
+            case QZ_BUILTIN: wrap(p_.callable, "<builtin ", v.builtin()->name, ">"); break;
+            case QZ_BLUEPRINT: wrap(p_.callable, "<blueprint ", v.function()->name, ">"); break;
+            case QZ_FILE: file(v.file()); break;
+            case QZ_GUI: wrap(p_.handle, "<", v.gui()->name.empty() ? "gui" : v.gui()->name, ">"); break;
+            case QZ_OBJECT:
+                if (p_.coloured)
+                    out_ += qz_value_display(v);  // a walk of its own, uncoloured
+                else
+                    object(v.object());
+                break;
+            default: out_ += "<value>"; break;
         }
     }
 

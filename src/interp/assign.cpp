@@ -14,7 +14,8 @@ void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
     const qz_value* global = qz_scope_resolve(interp->globals.get(), name);
     if (!global || !global->is(QZ_BUILTIN)) return;
     if (!qz_str_list_add_unique(interp->warned_builtins, name->text)) return;
-    qz_write_terminal(qz_format_cut(QZ_LONG_MESSAGE_SIZE, "\033[33mNote: '%s' is a built-in function. Your variable hides it.\033[0m",
+    qz_write_terminal(qz_format_cut(QZ_LONG_MESSAGE_SIZE,
+                                    "\033[33mNote: '%s' is a built-in function. Your variable hides it.\033[0m",
                                     name->text.c_str()),
                       false);
 }
@@ -29,8 +30,8 @@ bool holds_containers(const qz_value& v) {
 // log gets "name: before -> after" ("<unset>" for a new variable), `before`
 // joins the history of `history` when that is given (so watchers read it as the
 // previous value), and the watchers of the binding run.
-void record_change(qz_interpreter* interp, qz_name name, qz_scope* owner, qz_scope_entry* history,
-                   qz_value* before, const qz_value& after, const qz_pos& pos) {
+void record_change(qz_interpreter* interp, qz_name name, qz_scope* owner, qz_scope_entry* history, qz_value* before,
+                   const qz_value& after, const qz_pos& pos) {
     if (qz_is_tracked(interp, name)) {
         std::string message = name->text + ": " + (before ? qz_value_repr(*before) : std::string("<unset>")) + " -> ";
         message += qz_value_repr(after);
@@ -152,7 +153,8 @@ void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const 
     bool flat = false;
     qz_value* before = history_before_change(variable.entry, container, &flat);
     write_slot(container, slot, value);
-    if (before && flat && !value.is_list() && !value.is_dict()) variable.entry->history.follow(container, slot.key, value);
+    if (before && flat && !value.is_list() && !value.is_dict())
+        variable.entry->history.follow(container, slot.key, value);
     record_change(interp, name, variable.scope, nullptr, before, container, pos);
 }
 

@@ -183,7 +183,8 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
 qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err) {
     const qz_value* last = qz_scope_get_last_history(scope, name);
     if (!last)
-        return fail_at(err, at, qz_format_cut(QZ_MESSAGE_SIZE, "No previous value for '%s'", qz_name_text(name).c_str()));
+        return fail_at(err, at,
+                       qz_format_cut(QZ_MESSAGE_SIZE, "No previous value for '%s'", qz_name_text(name).c_str()));
     return qz_value_copy(*last);
 }
 
@@ -240,11 +241,13 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
             if (err.failed()) return failed_at(err, node);
             if (!found)
                 return fail_at(err, node,
-                               qz_format_cut(QZ_MESSAGE_SIZE, "Key %s not found in dictionary", qz_value_repr(index).c_str()));
+                               qz_format_cut(QZ_MESSAGE_SIZE, "Key %s not found in dictionary",
+                                             qz_value_repr(index).c_str()));
             return *found;
         }
         default:
-            return fail_at(err, node, qz_format_cut(QZ_MESSAGE_SIZE, "Value of type '%s' cannot be indexed", qz_type_name(obj)));
+            return fail_at(err, node,
+                           qz_format_cut(QZ_MESSAGE_SIZE, "Value of type '%s' cannot be indexed", qz_type_name(obj)));
     }
 }
 

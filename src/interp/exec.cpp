@@ -184,7 +184,8 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
 void run_script_file(qz_error& err, qz_interpreter* interp, qz_node* node, const std::string& path, qz_scope* scope) {
     if (interp->run_once && qz_str_list_contains(interp->files_run, path)) return;
     if (qz_str_list_contains(interp->active_files, path))
-        return fail_at(err, node->a->pos, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Circular run detected for '%s'", path.c_str()));
+        return fail_at(err, node->a->pos,
+                       qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Circular run detected for '%s'", path.c_str()));
     // Nested runs and imports count toward the same depth limit as calls.
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail_at(err, node->pos, qz_nesting_depth_message());
@@ -225,7 +226,8 @@ qz_name module_binding_name(const std::string& path) {
 [[gnu::noinline]] void exec_import(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     std::string path = qz_resolve_rel_path(node->name, node->pos);
     if (qz_str_list_contains(interp->active_files, path))
-        return fail_at(err, node->pos, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Circular import detected for '%s'", path.c_str()));
+        return fail_at(err, node->pos,
+                       qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Circular import detected for '%s'", path.c_str()));
     // Nested runs and imports count toward the same depth limit as calls.
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail_at(err, node->pos, qz_nesting_depth_message());

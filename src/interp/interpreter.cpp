@@ -7,8 +7,9 @@
 #include "core/text.hpp"
 
 const std::string& qz_call_depth_message() {
-    static const std::string message = qz_format(
-        "Too much recursion: more than %d calls are nested (does a function keep calling itself?)", QZ_CALL_DEPTH_LIMIT);
+    static const std::string message =
+        qz_format("Too much recursion: more than %d calls are nested (does a function keep calling itself?)",
+                  QZ_CALL_DEPTH_LIMIT);
     return message;
 }
 

@@ -82,8 +82,8 @@ private:
     }
 
     bool fail(const char* what) {
-        qz_runtime_error(err_, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Invalid JSON in '%s' at line %d, column %d: %s", name_.c_str(),
-                                             line_, column_, what));
+        qz_runtime_error(err_, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Invalid JSON in '%s' at line %d, column %d: %s",
+                                             name_.c_str(), line_, column_, what));
         return false;
     }
 

@@ -130,10 +130,12 @@ bool qz_run_outside_file(qz_error& err, qz_interpreter*, const std::string& path
 
 bool qz_launch_path(const std::string& path, qz_error& err) {
     std::string abs = qz_os_abspath(path);
-    if (!qz_os_stat(abs).exists) return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "File does not exist: %s", abs.c_str()));
+    if (!qz_os_stat(abs).exists)
+        return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "File does not exist: %s", abs.c_str()));
     // The path travels as one argument to the opener; no command interpreter
     // reads it, so characters such as %, ^ or & in a name stay literal.
-    if (!qz_os_open_document(abs)) return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Could not launch '%s'", abs.c_str()));
+    if (!qz_os_open_document(abs))
+        return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Could not launch '%s'", abs.c_str()));
     return true;
 }
 
