@@ -148,10 +148,6 @@ qz_binding bind_local(qz_scope* scope, qz_name name) {
     return {scope, qz_scope_store::append(scope, name, true), true};
 }
 
-}  // namespace
-
-namespace {
-
 // qz_scope_bind for a name the scope does not own.
 [[gnu::noinline]] qz_binding bind_unowned(qz_scope* scope, qz_name name, bool local) {
     if (local) return {scope, qz_scope_store::append(scope, name, true), true};
