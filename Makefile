@@ -7,11 +7,13 @@
 # make install        install quazelle, its man page and the examples
 #                     (PREFIX=/usr/local, DESTDIR= for a staging root)
 # make deb            build a Debian package in $(BUILD)/
+# make format         rewrite the C++ sources in the .clang-format style
+# make check-format   fail if a C++ source is not in that style
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup configure build run test test-main test-asan build-windows test-windows dist bench clean
+.PHONY: setup configure build run test test-main test-asan build-windows test-windows dist bench format check-format clean
 
 setup:
 	@sh tools/setup.sh
@@ -60,6 +62,12 @@ install: build
 
 deb: build
 	cd $(BUILD) && cpack -G DEB
+
+format: setup
+	@git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp' | xargs clang-format -i
+
+check-format: setup
+	@sh tools/check_format.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows

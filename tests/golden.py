@@ -3,7 +3,23 @@
 
 Usage: golden.py QUAZELLE CASE.qz
 
-A case is CASE.qz with, beside it, the expected results:
+A case states what it expects in one of two ways.
+
+Inline, in the script itself (the form for new cases):
+  say 1 + 1         # expect: 2
+  say "a"
+  # expect: a
+  # expect error: Runtime Error: Division by zero
+Every `# expect: TEXT` comment, wherever it stands on its line, adds the line
+TEXT to the expected standard output, in the order of the script; every
+`# expect error: TEXT` adds a line to the expected standard error (the error
+report, line by line: an empty TEXT is an empty line). One space after the
+colon is dropped; the rest of the line is kept as it is. The expected exit
+status is 1 when there is an `# expect error:` line and 0 otherwise (a
+CASE.status file overrides it). An inline case has no CASE.out or CASE.err.
+
+In files beside CASE.qz (the form for shell and terminal sessions, whose
+output does not follow the script line by line):
   CASE.out     expected standard output (absent: empty)
   CASE.err     expected standard error (absent: empty)
   CASE.status  expected exit status (absent: 0)
@@ -14,16 +30,18 @@ and optionally:
   CASE.env     extra environment lines NAME=VALUE (NAME= unsets NAME)
   CASE.files/  fixture files copied into the scratch folder
 
-The case runs in a fresh scratch folder holding a copy of CASE.qz (and the
+Both forms may use the inputs below. The case runs in a fresh scratch folder holding a copy of CASE.qz (and the
 fixtures), with NO_COLOR=1. Occurrences of the scratch folder's path in the
 output are written as {tmp}. With QZ_GOLDEN_UPDATE=1 the expected files are
-rewritten from the actual results instead of compared.
+rewritten from the actual results instead of compared (inline cases are
+left as they are: their expectations are written by hand).
 
 QZ_GOLDEN_LAUNCHER, when set, is a command put in front of QUAZELLE (the Wine
 runs of the Windows program use it).
 """
 import difflib
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -37,6 +55,28 @@ def read(path, default=b""):
             return f.read()
     except FileNotFoundError:
         return default
+
+
+INLINE_MARK = re.compile(rb"# expect( error)?:(.*)$")
+
+
+def inline_expectations(script):
+    """The (stdout, stderr) a script expects through its `# expect` comments,
+    or None when it has none."""
+    streams = {b"out": [], b"err": []}
+    found = False
+    for line in script.splitlines():
+        match = INLINE_MARK.search(line.rstrip(b"\r"))
+        if not match:
+            continue
+        found = True
+        text = match.group(2)
+        if text.startswith(b" "):
+            text = text[1:]
+        streams[b"err" if match.group(1) else b"out"].append(text + b"\n")
+    if not found:
+        return None
+    return b"".join(streams[b"out"]), b"".join(streams[b"err"])
 
 
 def main():
@@ -83,10 +123,21 @@ def main():
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
-    expected = {"out": read(base + ".out"), "err": read(base + ".err"),
-                "status": read(base + ".status", b"0\n").strip() + b"\n"}
+    inline = inline_expectations(read(case))
+    if inline is None:
+        expected = {"out": read(base + ".out"), "err": read(base + ".err"),
+                    "status": read(base + ".status", b"0\n").strip() + b"\n"}
+    else:
+        if os.path.exists(base + ".out") or os.path.exists(base + ".err"):
+            print(f"{name}: expects inline and in .out/.err files; keep one form")
+            return 1
+        default_status = b"1\n" if inline[1] else b"0\n"
+        expected = {"out": inline[0], "err": inline[1],
+                    "status": read(base + ".status", default_status).strip() + b"\n"}
 
     if os.environ.get("QZ_GOLDEN_UPDATE") == "1":
+        if inline is not None:
+            return 0
         for key in ("out", "err"):
             path = f"{base}.{key}"
             if actual[key]:

@@ -6,7 +6,7 @@ PACKAGES="
   g++-mingw-w64-x86-64 wine64
   libfltk1.3-dev libxcursor-dev libxinerama-dev xvfb xauth xdotool imagemagick
   mono-mcs mono-runtime
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   nodejs groff-base dpkg-dev
 "
 # The grammar tests need npm; a Node.js from elsewhere may bring its own.

@@ -106,7 +106,7 @@ qz_value qz_builtin_num(qz_interpreter*, const qz_value* args, size_t, qz_error&
     double n = 0;
     if (qz_parse_number(v.text(), &n)) return qz_make_number(n);
     // The message holds the text up to its first NUL byte.
-    return qz_builtin_fail(err, qz_format_cut(256, "Cannot convert '%s' to a number", v.text().c_str()));
+    return qz_builtin_fail(err, qz_format_cut(QZ_MESSAGE_SIZE, "Cannot convert '%s' to a number", v.text().c_str()));
 }
 
 qz_value qz_builtin_str(qz_interpreter*, const qz_value* args, size_t, qz_error&) {

@@ -38,20 +38,19 @@ constexpr const char* WRITE_JSON_USAGE = "write_json(path, value) takes 2 argume
 constexpr const char* PATH_KIND_MESSAGE = "File path must be text";
 
 // Messages that hold a path are cut to what a buffer of this size holds.
-constexpr size_t PATH_MESSAGE_SIZE = 512;
 constexpr int JSON_INDENT = 2;
 
 const char* const OPEN_MODES[] = {"r", "w", "a", "r+", "w+", "a+"};
 
 // Fails with "<action> '<path>'".
 qz_value fail_on_path(qz_error& err, const char* action, const std::string& path) {
-    return qz_builtin_fail(err, qz_format_cut(PATH_MESSAGE_SIZE, "%s '%s'", action, path.c_str()));
+    return qz_builtin_fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "%s '%s'", action, path.c_str()));
 }
 
 // Fails with "<action> '<path>': <reason>".
 qz_value fail_on_path(qz_error& err, const char* action, const std::string& path, const std::string& reason) {
     return qz_builtin_fail(err,
-                           qz_format_cut(PATH_MESSAGE_SIZE, "%s '%s': %s", action, path.c_str(), reason.c_str()));
+                           qz_format_cut(QZ_LONG_MESSAGE_SIZE, "%s '%s': %s", action, path.c_str(), reason.c_str()));
 }
 
 // The script's path argument made absolute; false (err filled) when it is not text.
@@ -225,9 +224,7 @@ qz_value qz_builtin_open_file(qz_interpreter* interp, const qz_value* args, size
 qz_value qz_builtin_close_file(qz_interpreter* interp, const qz_value* args, size_t, qz_error& err) {
     if (!args[0].is(QZ_FILE)) return qz_builtin_fail(err, CLOSE_FILE_USAGE);
     qz_file_rec* file = args[0].file();
-    if (file->stream && !file->closed) std::fclose(file->stream);
-    file->stream = nullptr;
-    file->closed = true;
+    qz_file_close(file);
     qz_interpreter_unregister_open_file(interp, args[0]);
     qz_interpreter_record_file_event(interp, file->path, "closed");
     return qz_make_number(1);

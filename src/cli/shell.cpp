@@ -100,13 +100,13 @@ void cancel_buffer(shell_session& s) {
 }
 
 void cmd_vars(shell_session& s, const command_words&) {
-    if (s.scope->entries.empty()) {
+    if (s.scope->entries().empty()) {
         qz_out_styled("  (no variables in current scope)", "gray", false);
         return;
     }
     qz_out_styled("\n  Scope Variables:", "bright_cyan", true);
     bool colour = qz_colors_enabled(stdout);
-    for (const qz_scope_entry& e : s.scope->entries) {
+    for (const qz_scope_entry& e : s.scope->entries()) {
         std::string shown = colour ? qz_highlight_value(e.value, true) : qz_value_repr(e.value);
         out_text("    " + qz_name_text(e.name) + " (" + qz_type_name(e.value) + ") = " + shown + "\n");
     }

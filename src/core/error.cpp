@@ -41,6 +41,10 @@ qz_error& qz_runtime_error(qz_error& err, const std::string& message) {
     return qz_error_make(err, QZ_ERR_RUNTIME, nullptr, "Runtime Error", message);
 }
 
+qz_error& qz_runtime_error_at(qz_error& err, const qz_pos& pos, const std::string& message) {
+    return qz_error_make(err, QZ_ERR_RUNTIME, &pos, "Runtime Error", message);
+}
+
 void qz_error_set_pos_if_absent(qz_error& err, const qz_pos& pos) {
     if (!err.pos.present()) err.pos = pos;
 }

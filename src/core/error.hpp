@@ -7,10 +7,18 @@
 // owns what they hold.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/pos.hpp"
 #include "core/value.hpp"
+
+// Messages are cut to fit a buffer of this many bytes, the terminator included:
+// runtime error messages in general, and the long form for texts that quote a
+// path (run, import, files, projects, outside programs), notes and suggestions
+// shown beside the program's output, and the scope inspector's lines.
+constexpr size_t QZ_MESSAGE_SIZE = 256;
+constexpr size_t QZ_LONG_MESSAGE_SIZE = 512;
 
 enum qz_error_kind : int {
     QZ_OK = 0,
@@ -48,6 +56,8 @@ qz_error& qz_error_make(qz_error& err, int kind, const qz_pos* pos, const char* 
 
 // The common case: a runtime error without a position.
 qz_error& qz_runtime_error(qz_error& err, const std::string& message);
+// A runtime error at `pos`.
+qz_error& qz_runtime_error_at(qz_error& err, const qz_pos& pos, const std::string& message);
 
 // Gives err the position `pos` when it has none yet.
 void qz_error_set_pos_if_absent(qz_error& err, const qz_pos& pos);

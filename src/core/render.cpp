@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "core/scope.hpp"
@@ -35,7 +36,7 @@ std::string qz_number_str(double n) {
     return out;
 }
 
-// ---- plain rendering -------------------------------------------------------------
+// ---- rendering -----------------------------------------------------------------
 
 namespace {
 
@@ -69,63 +70,125 @@ void append_underscored(std::string& out, const std::string& name) {
     for (char c : name) out += c == ' ' ? '_' : c;
 }
 
-class plain_renderer {
+// The escape codes one rendering wraps around each piece; the plain rendering
+// is the palette whose codes are all empty.
+struct palette {
+    std::string_view none, number, true_value, false_value;
+    std::string_view text;                             // a text at the top level
+    std::string_view quoted;                           // a text inside a container, with its quotes
+    std::string_view bracket, marker;                  // brackets of lists and dictionaries; the cycle markers
+    std::string_view key, true_key, false_key, colon;  // dictionary keys and the ": " after them
+    std::string_view callable;                         // functions, builtins, blueprints
+    std::string_view handle;                           // files, GUI handles
+    std::string_view reset;
+    bool coloured = false;  // a coloured rendering shows objects in the plain form
+};
+
+constexpr palette PLAIN{};
+
+constexpr palette COLOURED{
+    .none = "\033[90m",
+    .number = "\033[93m",
+    .true_value = "\033[1m\033[92m",
+    .false_value = "\033[1m\033[91m",
+    .text = "\033[92m",
+    .quoted = "\033[32m",
+    .bracket = "\033[96m",
+    .marker = "\033[36m",
+    .key = "\033[96m",
+    .true_key = "\033[92m",
+    .false_key = "\033[91m",
+    .colon = "\033[90m",
+    .callable = "\033[95m",
+    .handle = "\033[36m",
+    .reset = "\033[0m",
+    .coloured = true,
+};
+
+class renderer {
 public:
-    explicit plain_renderer(std::string& out) : out_(out) {}
+    renderer(std::string& out, const palette& colours) : out_(out), p_(colours) {}
 
     void value(const qz_value& v, bool top) {
         switch (v.kind()) {
-        case QZ_NONE: out_ += "None"; break;
-        case QZ_NUMBER: qz_append_number_str(out_, v.num()); break;
-        case QZ_BOOL: out_ += v.flag() ? "true" : "false"; break;
-        case QZ_TEXT:
-            if (top) {
-                out_ += v.text();
-            } else {
-                out_ += '"';
-                out_ += v.text();
-                out_ += '"';
-            }
-            break;
-        case QZ_LIST: list(v); break;
-        case QZ_DICT: dict(v); break;
-        case QZ_FUNCTION: wrap("<function ", v.function()->name.empty() ? "<lambda>" : v.function()->name, ">"); break;
-        case QZ_BUILTIN: wrap("<builtin ", v.builtin()->name, ">"); break;
-        case QZ_FILE: file(v.file()); break;
-        case QZ_BLUEPRINT: wrap("<blueprint ", v.function()->name, ">"); break;
-        case QZ_OBJECT: object(v.object()); break;
-        case QZ_GUI: wrap("<", v.gui()->name.empty() ? "gui" : v.gui()->name, ">"); break;
-        default: out_ += "<value>"; break;
+            case QZ_NONE: paint(p_.none, "None"); break;
+            case QZ_NUMBER: number(v.num()); break;
+            case QZ_BOOL: paint(v.flag() ? p_.true_value : p_.false_value, v.flag() ? "true" : "false"); break;
+            case QZ_TEXT:
+                if (top) {
+                    paint(p_.text, v.text());
+                } else {
+                    out_ += p_.quoted;
+                    out_ += '"';
+                    out_ += v.text();
+                    out_ += '"';
+                    out_ += p_.reset;
+                }
+                break;
+            case QZ_LIST: list(v); break;
+            case QZ_DICT: dict(v); break;
+            case QZ_FUNCTION:
+                wrap(p_.callable, "<function ", v.function()->name.empty() ? "<lambda>" : v.function()->name, ">");
+                break;
+            case QZ_BUILTIN: wrap(p_.callable, "<builtin ", v.builtin()->name, ">"); break;
+            case QZ_BLUEPRINT: wrap(p_.callable, "<blueprint ", v.function()->name, ">"); break;
+            case QZ_FILE: file(v.file()); break;
+            case QZ_GUI: wrap(p_.handle, "<", v.gui()->name.empty() ? "gui" : v.gui()->name, ">"); break;
+            case QZ_OBJECT:
+                if (p_.coloured)
+                    out_ += qz_value_display(v);  // a walk of its own, uncoloured
+                else
+                    object(v.object());
+                break;
+            default: out_ += "<value>"; break;
         }
     }
 
 private:
-    void wrap(const char* before, const std::string& name, const char* after) {
+    void paint(std::string_view code, std::string_view text) {
+        out_ += code;
+        out_ += text;
+        out_ += p_.reset;
+    }
+
+    void wrap(std::string_view code, const char* before, const std::string& name, const char* after) {
+        out_ += code;
         out_ += before;
         out_ += name;
         out_ += after;
+        out_ += p_.reset;
+    }
+
+    void number(double n) {
+        out_ += p_.number;
+        qz_append_number_str(out_, n);
+        out_ += p_.reset;
     }
 
     void list(const qz_value& v) {
         if (!stack_.enter(v.heap())) {
-            out_ += "[...]";
+            paint(p_.marker, "[...]");
             return;
         }
-        out_ += '[';
-        const auto& items = v.list()->items;
+        paint(p_.bracket, "[");
+        std::span<const qz_value> items = qz_list_items(v);
         for (size_t i = 0; i < items.size(); ++i) {
             if (i) out_ += ", ";
             value(items[i], false);
         }
-        out_ += ']';
+        paint(p_.bracket, "]");
         stack_.leave();
     }
 
     void key(const qz_value& k) {
         if (k.is_text()) {
+            out_ += p_.key;
             out_ += '\'';
             out_ += k.text();
             out_ += '\'';
+            out_ += p_.reset;
+        } else if (k.is_bool()) {
+            paint(k.flag() ? p_.true_key : p_.false_key, k.flag() ? "true" : "false");
         } else {
             value(k, false);
         }
@@ -133,22 +196,23 @@ private:
 
     void dict(const qz_value& v) {
         if (!stack_.enter(v.heap())) {
-            out_ += "{...}";
+            paint(p_.marker, "{...}");
             return;
         }
-        out_ += '{';
-        const auto& entries = v.dict()->entries;
+        paint(p_.bracket, "{");
+        std::span<const qz_dict_entry> entries = qz_dict_entries(v);
         for (size_t i = 0; i < entries.size(); ++i) {
             if (i) out_ += ", ";
             key(entries[i].key);
-            out_ += ": ";
+            paint(p_.colon, ": ");
             value(entries[i].value, false);
         }
-        out_ += '}';
+        paint(p_.bracket, "}");
         stack_.leave();
     }
 
     void file(const qz_file_rec* f) {
+        out_ += p_.handle;
         out_ += "File(\"";
         out_ += f->path;
         out_ += "\", mode=\"";
@@ -156,19 +220,22 @@ private:
         out_ += "\", ";
         out_ += f->closed ? "closed" : "open";
         out_ += ')';
+        out_ += p_.reset;
     }
 
     void object(const qz_object_rec* o) {
         const std::string& name = object_name(o);
         if (!stack_.enter(o)) {
-            wrap("<", name, " ...>");
+            out_ += '<';
+            out_ += name;
+            out_ += " ...>";
             return;
         }
         out_ += '<';
         out_ += name;
         bool first = true;
         if (o->scope) {
-            for (const qz_scope_entry& e : o->scope->entries) {
+            for (const qz_scope_entry& e : o->scope->entries()) {
                 if (hidden_field(e.name)) continue;
                 if (!first) out_ += ',';
                 first = false;
@@ -183,102 +250,7 @@ private:
     }
 
     std::string& out_;
-    render_stack stack_;
-};
-
-// ---- coloured rendering ---------------------------------------------------------
-
-constexpr const char* RESET = "\033[0m";
-
-class colour_renderer {
-public:
-    explicit colour_renderer(std::string& out) : out_(out) {}
-
-    void value(const qz_value& v, bool top) {
-        switch (v.kind()) {
-        case QZ_NONE: out_ += "\033[90mNone\033[0m"; break;
-        case QZ_NUMBER: number("\033[93m", v.num()); break;
-        case QZ_BOOL: out_ += v.flag() ? "\033[1m\033[92mtrue\033[0m" : "\033[1m\033[91mfalse\033[0m"; break;
-        case QZ_TEXT:
-            if (top) {
-                paint("\033[92m", v.text());
-            } else {
-                out_ += "\033[32m\"";
-                out_ += v.text();
-                out_ += '"';
-                out_ += RESET;
-            }
-            break;
-        case QZ_LIST: list(v); break;
-        case QZ_DICT: dict(v); break;
-        case QZ_FUNCTION:
-        case QZ_BUILTIN:
-        case QZ_BLUEPRINT: paint("\033[95m", qz_value_repr(v)); break;
-        case QZ_FILE:
-        case QZ_GUI: paint("\033[36m", qz_value_repr(v)); break;
-        default: out_ += qz_value_display(v); break;  // objects: uncoloured
-        }
-    }
-
-private:
-    void paint(const char* code, const std::string& text) {
-        out_ += code;
-        out_ += text;
-        out_ += RESET;
-    }
-
-    void number(const char* code, double n) {
-        out_ += code;
-        qz_append_number_str(out_, n);
-        out_ += RESET;
-    }
-
-    void list(const qz_value& v) {
-        if (!stack_.enter(v.heap())) {
-            out_ += "\033[36m[...]\033[0m";
-            return;
-        }
-        out_ += "\033[96m[\033[0m";
-        const auto& items = v.list()->items;
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (i) out_ += ", ";
-            value(items[i], false);
-        }
-        out_ += "\033[96m]\033[0m";
-        stack_.leave();
-    }
-
-    void key(const qz_value& k) {
-        if (k.is_text()) {
-            out_ += "\033[96m'";
-            out_ += k.text();
-            out_ += '\'';
-            out_ += RESET;
-        } else if (k.is_number()) {
-            number("\033[93m", k.num());
-        } else {
-            out_ += k.flag() ? "\033[92mtrue\033[0m" : "\033[91mfalse\033[0m";
-        }
-    }
-
-    void dict(const qz_value& v) {
-        if (!stack_.enter(v.heap())) {
-            out_ += "\033[36m{...}\033[0m";
-            return;
-        }
-        out_ += "\033[96m{\033[0m";
-        const auto& entries = v.dict()->entries;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (i) out_ += ", ";
-            key(entries[i].key);
-            out_ += "\033[90m: \033[0m";
-            value(entries[i].value, false);
-        }
-        out_ += "\033[96m}\033[0m";
-        stack_.leave();
-    }
-
-    std::string& out_;
+    const palette& p_;
     render_stack stack_;
 };
 
@@ -287,18 +259,18 @@ private:
 std::string qz_value_display(const qz_value& v) {
     if (v.is_text()) return v.text();
     std::string out;
-    plain_renderer(out).value(v, true);
+    renderer(out, PLAIN).value(v, true);
     return out;
 }
 
 std::string qz_value_repr(const qz_value& v) {
     std::string out;
-    plain_renderer(out).value(v, false);
+    renderer(out, PLAIN).value(v, false);
     return out;
 }
 
 std::string qz_highlight_colored(const qz_value& v, bool top_level) {
     std::string out;
-    colour_renderer(out).value(v, top_level);
+    renderer(out, COLOURED).value(v, top_level);
     return out;
 }

@@ -1,45 +1,34 @@
 #include "core/scope.hpp"
 
-namespace {
+// The scope module's access to a scope's storage.
+struct qz_scope_store {
+    static std::vector<qz_scope_entry>& entries(qz_scope* s) { return s->entries_; }
+    static qz_hash_index<8, 32>& index(qz_scope* s) { return s->index_; }
 
-// Scopes up to this many entries are scanned by pointer; bigger ones get the index.
-constexpr size_t SCOPE_SCAN_LIMIT = 8;
-
-void index_place(qz_scope* s, size_t entry) {
-    size_t mask = s->index.size() - 1;
-    size_t slot = s->entries[entry].name->hash & mask;
-    while (s->index[slot] >= 0) slot = (slot + 1) & mask;
-    s->index[slot] = static_cast<int32_t>(entry);
-}
-
-void index_rebuild(qz_scope* s) {
-    size_t size = 32;
-    while (size < s->entries.size() * 2) size *= 2;
-    s->index.assign(size, -1);
-    for (size_t i = 0; i < s->entries.size(); ++i) index_place(s, i);
-}
-
-// Keeps the index in step after an entry was appended (load factor at most 1/2).
-void index_after_append(qz_scope* s) {
-    size_t count = s->entries.size();
-    if (s->index.empty()) {
-        if (count > SCOPE_SCAN_LIMIT) index_rebuild(s);
-    } else if (count * 2 > s->index.size()) {
-        index_rebuild(s);
-    } else {
-        index_place(s, count - 1);
+    static qz_scope_entry* find(qz_scope* s, qz_name name) {
+        auto& entries = s->entries_;
+        if (!s->index_.active()) {
+            for (qz_scope_entry& e : entries)
+                if (e.name == name) return &e;
+            return nullptr;
+        }
+        ptrdiff_t at = s->index_.find(name->hash, [&](size_t i) { return entries[i].name == name; });
+        return at < 0 ? nullptr : &entries[static_cast<size_t>(at)];
     }
-}
 
-qz_scope_entry* append_entry(qz_scope* s, qz_name name, bool local) {
-    // Call scopes mostly hold a few names: one allocation instead of three growth steps.
-    if (s->entries.capacity() == 0) s->entries.reserve(4);
-    qz_scope_entry& e = s->entries.emplace_back();
-    e.name = name;
-    e.local = local;
-    index_after_append(s);
-    return &s->entries.back();
-}
+    static qz_scope_entry* append(qz_scope* s, qz_name name, bool local) {
+        auto& entries = s->entries_;
+        // Call scopes mostly hold a few names: one allocation instead of three growth steps.
+        if (entries.capacity() == 0) entries.reserve(4);
+        qz_scope_entry& e = entries.emplace_back();
+        e.name = name;
+        e.local = local;
+        s->index_.after_append(entries.size(), [&](size_t i) { return entries[i].name->hash; });
+        return &entries.back();
+    }
+};
+
+namespace {
 
 // Scopes whose count reached zero while another scope was being freed; see qz_destroy.
 std::vector<qz_scope*>* g_scope_pending = nullptr;
@@ -64,12 +53,13 @@ std::vector<qz_scope*>& scope_pool() {
 
 void recycle(qz_scope* s) {
     std::vector<qz_scope*>& pool = scope_pool();
-    if (pool.size() >= SCOPE_POOL_LIMIT || !s->index.empty() || s->entries.capacity() > 16) {
+    std::vector<qz_scope_entry>& entries = qz_scope_store::entries(s);
+    if (pool.size() >= SCOPE_POOL_LIMIT || qz_scope_store::index(s).active() || entries.capacity() > 16) {
         delete s;
         return;
     }
     s->parent.reset();
-    s->entries.clear();
+    entries.clear();
     s->is_function = false;
     s->refs = 1;
     pool.push_back(s);
@@ -110,43 +100,33 @@ void qz_destroy(qz_scope* scope) {
 
 qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name) {
     if (!scope || !name) return nullptr;
-    auto& entries = scope->entries;
-    if (scope->index.empty()) {
-        for (qz_scope_entry& e : entries)
-            if (e.name == name) return &e;
-        return nullptr;
-    }
-    const auto& index = scope->index;
-    size_t mask = index.size() - 1;
-    for (size_t slot = name->hash & mask;; slot = (slot + 1) & mask) {
-        int32_t at = index[slot];
-        if (at < 0) return nullptr;
-        if (entries[static_cast<size_t>(at)].name == name) return &entries[static_cast<size_t>(at)];
-    }
+    return qz_scope_store::find(scope, name);
 }
 
 qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local) {
     if (!scope || !name) return nullptr;
-    if (qz_scope_entry* e = qz_scope_find_own(scope, name)) {
+    if (qz_scope_entry* e = qz_scope_store::find(scope, name)) {
         if (local) e->local = true;
         return e;
     }
-    return append_entry(scope, name, local);
+    return qz_scope_store::append(scope, name, local);
 }
 
-bool qz_scope_contains(qz_scope* scope, qz_name name) { return qz_scope_owner(scope, name) != nullptr; }
-
-qz_scope* qz_scope_owner(qz_scope* scope, qz_name name) {
-    if (!name) return nullptr;
-    for (qz_scope* s = scope; s; s = s->parent.get())
-        if (qz_scope_find_own(s, name)) return s;
-    return nullptr;
+qz_binding qz_scope_lookup(qz_scope* scope, qz_name name) {
+    if (name)
+        for (qz_scope* s = scope; s; s = s->parent.get())
+            if (qz_scope_entry* e = qz_scope_store::find(s, name)) return {s, e, false};
+    return {};
 }
+
+bool qz_scope_contains(qz_scope* scope, qz_name name) { return qz_scope_lookup(scope, name).entry != nullptr; }
+
+qz_scope* qz_scope_owner(qz_scope* scope, qz_name name) { return qz_scope_lookup(scope, name).scope; }
 
 const qz_value* qz_scope_resolve(qz_scope* scope, qz_name name) {
-    if (!name) return nullptr;
-    for (qz_scope* s = scope; s; s = s->parent.get())
-        if (qz_scope_entry* e = qz_scope_find_own(s, name)) return &e->value;
+    if (name)
+        for (qz_scope* s = scope; s; s = s->parent.get())
+            if (qz_scope_entry* e = qz_scope_store::find(s, name)) return &e->value;
     return nullptr;
 }
 
@@ -157,49 +137,85 @@ const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name 
     return nullptr;
 }
 
-// The entry an assignment lands in: the scope itself when it is a function scope,
-// when the binding is local or when it owns the name; otherwise the owner above,
-// unless a function scope comes first on the way up, which then takes the binding
-// as a local. A name bound nowhere above is created in the scope itself.
-static qz_scope_entry* assignment_entry(qz_scope* scope, qz_name name, bool local) {
-    if (scope->is_function || local) return qz_scope_ensure_entry(scope, name, true);
-    if (qz_scope_entry* own = qz_scope_find_own(scope, name)) return own;
-    qz_scope* owner = nullptr;
-    qz_scope_entry* owned = nullptr;
-    for (qz_scope* s = scope->parent.get(); s && !owner; s = s->parent.get())
-        if ((owned = qz_scope_find_own(s, name))) owner = s;
-    if (!owner) return append_entry(scope, name, false);
-    for (qz_scope* s = scope->parent.get();; s = s->parent.get()) {
-        if (s->is_function) return qz_scope_ensure_entry(s, name, true);
-        if (s == owner) return owned;
+namespace {
+
+// The scope's own entry, made a local (and created when missing).
+qz_binding bind_local(qz_scope* scope, qz_name name) {
+    if (qz_scope_entry* e = qz_scope_store::find(scope, name)) {
+        e->local = true;
+        return {scope, e, false};
     }
+    return {scope, qz_scope_store::append(scope, name, true), true};
+}
+
+// qz_scope_bind for a name the scope does not own.
+[[gnu::noinline]] qz_binding bind_unowned(qz_scope* scope, qz_name name, bool local) {
+    if (local) return {scope, qz_scope_store::append(scope, name, true), true};
+    qz_binding above = qz_scope_lookup(scope->parent.get(), name);
+    if (scope->is_function) {
+        if (above.entry && above.scope->parent && above.entry->local) return above;
+        return {scope, qz_scope_store::append(scope, name, true), true};
+    }
+    if (!above.entry) return {scope, qz_scope_store::append(scope, name, false), true};
+    for (qz_scope* s = scope->parent.get(); s != above.scope; s = s->parent.get())
+        if (s->is_function) return bind_local(s, name);
+    return above;
+}
+
+}  // namespace
+
+qz_binding qz_scope_bind(qz_scope* scope, qz_name name, bool local) {
+    if (!scope || !name) return {};
+    // A name the scope owns is bound where it is, whatever the rules for other names say.
+    if (qz_scope_entry* own = qz_scope_store::find(scope, name)) {
+        if (scope->is_function || local) own->local = true;
+        return {scope, own, false};
+    }
+    return bind_unowned(scope, name, local);
 }
 
 void qz_scope_set_any(qz_scope* scope, qz_name name, qz_value value, bool local) {
-    if (!scope || !name) return;
-    if (qz_scope_entry* e = assignment_entry(scope, name, local)) e->value = std::move(value);
+    if (qz_scope_entry* e = qz_scope_bind(scope, name, local).entry) e->value = std::move(value);
 }
 
 void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value) {
-    if (qz_scope_entry* e = qz_scope_find_own(scope, name)) qz_entry_push_history(e, std::move(value));
-}
-
-void qz_entry_push_history(qz_scope_entry* e, qz_value value) {
-    auto& history = e->history;
-    if (history.size() >= static_cast<size_t>(QZ_HISTORY_LIMIT)) history.erase(history.begin());
-    history.push_back(std::move(value));
+    if (qz_scope_entry* e = qz_scope_find_own(scope, name)) e->history.push(std::move(value));
 }
 
 const qz_value* qz_scope_get_last_history(qz_scope* scope, qz_name name) {
-    if (!name) return nullptr;
-    for (qz_scope* s = scope; s; s = s->parent.get()) {
-        if (qz_scope_entry* e = qz_scope_find_own(s, name)) return e->history.empty() ? nullptr : &e->history.back();
-    }
-    return nullptr;
+    qz_scope_entry* e = qz_scope_lookup(scope, name).entry;
+    return e ? e->history.newest() : nullptr;
 }
 
 qz_scope* qz_scope_root(qz_scope* scope) {
     if (!scope) return nullptr;
     while (scope->parent) scope = scope->parent.get();
     return scope;
+}
+
+// ---- history ------------------------------------------------------------------------
+
+void qz_history::push(qz_value value) {
+    if (values_.size() >= static_cast<size_t>(QZ_HISTORY_LIMIT)) values_.erase(values_.begin());
+    values_.push_back(std::move(value));
+    trail_.reset();
+}
+
+qz_value* qz_history::catch_up(const qz_value& container) {
+    if (!trail_ || values_.empty()) return nullptr;
+    std::unique_ptr<trail> t = std::move(trail_);
+    qz_value& newest = values_.back();
+    // A newest value someone else holds (read through `prev`) must not change.
+    if (newest.kind() != container.kind() || newest.heap()->refs != 1) return nullptr;
+    if (t->source != container.heap() || t->stamp != qz_container_stamp(container)) return nullptr;
+    if (newest.is_list())
+        qz_list_set(newest, static_cast<size_t>(t->key.num()), std::move(t->value));
+    else
+        qz_dict_set(newest, t->key, std::move(t->value), nullptr);
+    return &newest;
+}
+
+void qz_history::follow(const qz_value& container, qz_value key, qz_value value) {
+    if (values_.empty()) return;
+    trail_.reset(new trail{container.heap(), qz_container_stamp(container), std::move(key), std::move(value)});
 }

@@ -9,26 +9,78 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
+#include "core/hash_index.hpp"
 #include "core/name.hpp"
 #include "core/value.hpp"
 
 constexpr int QZ_HISTORY_LIMIT = 10;
 
+// A variable's earlier values, oldest first, at most QZ_HISTORY_LIMIT.
+//
+// Changing a container by index (`scores[i] = x`) puts the container's state
+// before the change into its variable's history. Copying the whole container
+// each time would make a loop that fills a list by index quadratic, so the
+// newest copy can "follow" its container one change behind: it remembers the
+// change just made, and the next index change replays it onto the copy instead
+// of copying again. Only the newest value can ever be read, so this loses nothing.
+class qz_history {
+public:
+    bool empty() const { return values_.empty(); }
+    size_t size() const { return values_.size(); }
+    const qz_value& operator[](size_t i) const { return values_[i]; }
+    // The newest value, or null.
+    const qz_value* newest() const { return values_.empty() ? nullptr : &values_.back(); }
+    qz_value* newest() { return values_.empty() ? nullptr : &values_.back(); }
+
+    // Appends, dropping the oldest value beyond the limit.
+    void push(qz_value value);
+
+    // When the newest value follows `container` and nothing else changed either
+    // since, replays the remembered change so that the newest value equals the
+    // container's present state, and returns it; null otherwise.
+    qz_value* catch_up(const qz_value& container);
+
+    // Remembers that the newest value equals `container` as it is now, except that
+    // the container's `key` (a list position as a number, or a dictionary key) now
+    // holds `value`. Only for a newest value without containers inside.
+    void follow(const qz_value& container, qz_value key, qz_value value);
+
+private:
+    struct trail {
+        const qz_heap* source;  // not owned: compared by address together with the stamp
+        uint64_t stamp;
+        qz_value key;
+        qz_value value;
+    };
+    std::vector<qz_value> values_;
+    std::unique_ptr<trail> trail_;  // set while the newest value follows a container
+};
+
 struct qz_scope_entry {
     qz_name name;
     qz_value value;
-    bool local = false;             // bound as a local (explicitly, as a parameter, or in a function scope)
-    std::vector<qz_value> history;  // oldest first, at most QZ_HISTORY_LIMIT
+    bool local = false;  // bound as a local (explicitly, as a parameter, or in a function scope)
+    qz_history history;
 };
 
 struct qz_scope {
     uint32_t refs = 1;
     bool is_function = false;  // a boundary for assignment (calls, initialisers, imports)
-    std::vector<qz_scope_entry> entries;
-    std::vector<int32_t> index;  // open-addressing table into entries (-1 empty); empty while small
     qz_scope_ref parent;
+
+    // The scope's own entries in binding order, for walking; valid until an entry is added.
+    std::span<const qz_scope_entry> entries() const { return {entries_.data(), entries_.size()}; }
+    // Room for `count` entries without growing (call scopes know their parameter count).
+    void reserve(size_t count) { entries_.reserve(count); }
+
+private:
+    friend struct qz_scope_store;
+    std::vector<qz_scope_entry> entries_;
+    qz_hash_index<8, 32> index_;  // empty while the scope is small enough to scan
 };
 
 qz_scope_ref qz_scope_new(qz_scope_ref parent);
@@ -39,6 +91,16 @@ qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name);
 // The scope's own entry for the name, created (with the local mark when `local`) if missing.
 qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local);
 
+// An entry together with the scope that holds it.
+struct qz_binding {
+    qz_scope* scope = nullptr;
+    qz_scope_entry* entry = nullptr;
+    bool created = false;  // qz_scope_bind made the entry just now
+};
+
+// The nearest entry of that name on the chain (the scope itself first); all null when none.
+qz_binding qz_scope_lookup(qz_scope* scope, qz_name name);
+
 bool qz_scope_contains(qz_scope* scope, qz_name name);
 // The nearest scope on the chain (the scope itself first) that has an entry of that name.
 qz_scope* qz_scope_owner(qz_scope* scope, qz_name name);
@@ -48,18 +110,23 @@ const qz_value* qz_scope_resolve(qz_scope* scope, qz_name name);
 // its own entries (not its parents) are searched too.
 const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name name);
 
-// Binds the name: in `scope` itself when it is a function scope, when `local` is
-// set, or when it owns the name; otherwise the walk climbs to the parent that
-// owns the name, stopping at the first function scope; a name bound nowhere
-// above is created in `scope`. History is not touched.
+// The entry an assignment of the name in `scope` writes to, created when needed:
+// - a function scope binds in itself, except that a name an enclosing scope
+//   (other than the root) holds as a local is that scope's (closures writing
+//   their function's variables, methods writing their object's fields);
+// - a local binding, or a name the scope owns, binds in the scope itself;
+// - otherwise the walk climbs to the parent that owns the name, but the first
+//   function scope on the way takes the binding as a local;
+// - a name bound nowhere above is created in `scope`.
+// Bindings in a function scope or made local get the local mark. History is not touched.
+qz_binding qz_scope_bind(qz_scope* scope, qz_name name, bool local);
+
+// Binds (as qz_scope_bind) and stores the value.
 void qz_scope_set_any(qz_scope* scope, qz_name name, qz_value value, bool local);
 
 // Appends to the history of the scope's own entry (no effect when it has none),
 // dropping the oldest beyond ten.
 void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value);
-
-// The same for an entry already at hand.
-void qz_entry_push_history(qz_scope_entry* entry, qz_value value);
 
 // The newest history value of the nearest entry of that name; null when that
 // entry has no history (outer scopes are not consulted) or no entry exists.

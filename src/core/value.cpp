@@ -10,10 +10,34 @@
 #include <unordered_set>
 
 #include "core/error.hpp"
+#include "core/hash_index.hpp"
 #include "core/scope.hpp"
 #include "core/text.hpp"
+#include "platform/bulk_allocator.hpp"
 
 const char* const QZ_DICT_KEY_MESSAGE = "Dictionary keys must be text, numbers, or booleans";
+
+// ---- container records ----------------------------------------------------------
+
+// A stamp no container had before (see qz_container_stamp).
+static uint64_t next_stamp();
+
+// Dictionaries up to this many entries are scanned; bigger ones get the hash index.
+constexpr size_t DICT_SCAN_LIMIT = 8;
+
+// Big lists and dictionaries take their storage in bulk (huge pages where available).
+struct qz_list_rec : qz_heap {
+    std::vector<qz_value, qz_bulk_allocator<qz_value>> items;
+    uint64_t stamp;
+    qz_list_rec() : qz_heap(QZ_LIST), stamp(next_stamp()) {}
+};
+
+struct qz_dict_rec : qz_heap {
+    std::vector<qz_dict_entry, qz_bulk_allocator<qz_dict_entry>> entries;  // insertion order
+    qz_hash_index<DICT_SCAN_LIMIT, 16> index;
+    uint64_t stamp;
+    qz_dict_rec() : qz_heap(QZ_DICT), stamp(next_stamp()) {}
+};
 
 // ---- freeing ----------------------------------------------------------------
 
@@ -34,7 +58,7 @@ void free_record(qz_heap* h) {
     case QZ_BUILTIN: delete static_cast<qz_builtin_rec*>(h); break;
     case QZ_FILE: {
         auto* f = static_cast<qz_file_rec*>(h);
-        if (!f->closed && f->stream) std::fclose(f->stream);
+        qz_file_close(f);
         delete f;
         break;
     }
@@ -131,9 +155,17 @@ qz_value qz_make_gui(std::string name, void* handle) {
     return qz_value::adopt(rec);
 }
 
-uint64_t qz_next_stamp() {
+static uint64_t next_stamp() {
     static uint64_t last = 0;
     return ++last;
+}
+
+// ---- files ------------------------------------------------------------------------
+
+void qz_file_close(qz_file_rec* file) {
+    if (file->stream && !file->closed) std::fclose(file->stream);
+    file->stream = nullptr;
+    file->closed = true;
 }
 
 // ---- lists ------------------------------------------------------------------------
@@ -147,14 +179,14 @@ void qz_list_set(const qz_value& list, size_t index, qz_value item) {
     qz_list_rec* rec = list.list();
     if (index < rec->items.size()) {
         rec->items[index] = std::move(item);
-        rec->stamp = qz_next_stamp();
+        rec->stamp = next_stamp();
     }
 }
 
 void qz_list_push(const qz_value& list, qz_value item) {
     if (!list.is_list()) return;
     list.list()->items.push_back(std::move(item));
-    list.list()->stamp = qz_next_stamp();
+    list.list()->stamp = next_stamp();
 }
 
 void qz_list_insert(const qz_value& list, size_t index, qz_value item) {
@@ -162,7 +194,7 @@ void qz_list_insert(const qz_value& list, size_t index, qz_value item) {
     auto& items = list.list()->items;
     if (index > items.size()) index = items.size();
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
-    list.list()->stamp = qz_next_stamp();
+    list.list()->stamp = next_stamp();
 }
 
 qz_value qz_list_pop_at(const qz_value& list, size_t index) {
@@ -171,7 +203,7 @@ qz_value qz_list_pop_at(const qz_value& list, size_t index) {
     if (index >= items.size()) return qz_value();
     qz_value removed = std::move(items[index]);
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
-    list.list()->stamp = qz_next_stamp();
+    list.list()->stamp = next_stamp();
     return removed;
 }
 
@@ -181,23 +213,31 @@ void qz_list_clear(const qz_value& list) {
     // record is held (and reached) through `keep` while the items go.
     qz_value keep = list;
     qz_list_rec* rec = keep.list();
-    qz_item_vector old;
+    decltype(rec->items) old;
     old.swap(rec->items);
     old.clear();
     rec->items.swap(old);  // keeps the storage for refilling
-    rec->stamp = qz_next_stamp();
+    rec->stamp = next_stamp();
 }
 
 void qz_list_reserve(const qz_value& list, size_t capacity) {
     if (list.is_list()) list.list()->items.reserve(capacity);
 }
 
+std::span<const qz_value> qz_list_items(const qz_value& list) {
+    if (!list.is_list()) return {};
+    const auto& items = list.list()->items;
+    return {items.data(), items.size()};
+}
+
+uint64_t qz_container_stamp(const qz_value& container) {
+    if (container.is_list()) return container.list()->stamp;
+    return container.is_dict() ? container.dict()->stamp : 0;
+}
+
 // ---- dictionaries -------------------------------------------------------------------
 
 namespace {
-
-// Dictionaries up to this many entries are scanned; bigger ones get the hash index.
-constexpr size_t DICT_SCAN_LIMIT = 8;
 
 uint64_t mix64(uint64_t x) {
     x ^= x >> 30;
@@ -223,46 +263,15 @@ size_t key_hash(const qz_value& key) {
     }
 }
 
-void index_place(qz_dict_rec* d, size_t entry) {
-    size_t mask = d->index.size() - 1;
-    size_t slot = key_hash(d->entries[entry].key) & mask;
-    while (d->index[slot] >= 0) slot = (slot + 1) & mask;
-    d->index[slot] = static_cast<int32_t>(entry);
-}
-
-void index_rebuild(qz_dict_rec* d) {
-    size_t size = 16;
-    while (size < d->entries.size() * 2) size *= 2;
-    d->index.assign(size, -1);
-    for (size_t i = 0; i < d->entries.size(); ++i) index_place(d, i);
-}
-
-// Keeps the index in step after an entry was appended (load factor at most 1/2).
-void index_after_append(qz_dict_rec* d) {
-    size_t count = d->entries.size();
-    if (d->index.empty()) {
-        if (count > DICT_SCAN_LIMIT) index_rebuild(d);
-    } else if (count * 2 > d->index.size()) {
-        index_rebuild(d);
-    } else {
-        index_place(d, count - 1);
-    }
-}
-
 // The entry number of a usable key, or -1.
 ptrdiff_t dict_find(const qz_dict_rec* d, const qz_value& key) {
     const auto& entries = d->entries;
-    if (d->index.empty()) {
+    if (!d->index.active()) {
         for (size_t i = 0; i < entries.size(); ++i)
             if (qz_dict_keys_equal(entries[i].key, key)) return static_cast<ptrdiff_t>(i);
         return -1;
     }
-    size_t mask = d->index.size() - 1;
-    for (size_t slot = key_hash(key) & mask;; slot = (slot + 1) & mask) {
-        int32_t at = d->index[slot];
-        if (at < 0) return -1;
-        if (qz_dict_keys_equal(entries[static_cast<size_t>(at)].key, key)) return at;
-    }
+    return d->index.find(key_hash(key), [&](size_t i) { return qz_dict_keys_equal(entries[i].key, key); });
 }
 
 bool refuse_key(qz_error* err) {
@@ -294,14 +303,14 @@ bool qz_dict_set(const qz_value& dict, const qz_value& key, qz_value value, qz_e
     if (!dict.is_dict()) return false;
     if (!qz_is_dict_key_kind(key)) return refuse_key(err);
     qz_dict_rec* d = dict.dict();
-    d->stamp = qz_next_stamp();
+    d->stamp = next_stamp();
     ptrdiff_t at = dict_find(d, key);
     if (at >= 0) {
         d->entries[static_cast<size_t>(at)].value = std::move(value);
         return true;
     }
     d->entries.push_back(qz_dict_entry{key, std::move(value)});
-    index_after_append(d);
+    d->index.after_append(d->entries.size(), [d](size_t i) { return key_hash(d->entries[i].key); });
     return true;
 }
 
@@ -329,7 +338,13 @@ void qz_dict_clear(const qz_value& dict) {
     d->index.clear();
     old.clear();
     d->entries.swap(old);  // keeps the storage for refilling
-    d->stamp = qz_next_stamp();
+    d->stamp = next_stamp();
+}
+
+std::span<const qz_dict_entry> qz_dict_entries(const qz_value& dict) {
+    if (!dict.is_dict()) return {};
+    const auto& entries = dict.dict()->entries;
+    return {entries.data(), entries.size()};
 }
 
 // ---- equality ---------------------------------------------------------------------

@@ -17,13 +17,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/name.hpp"
 #include "core/ref.hpp"
-#include "platform/bulk_allocator.hpp"
 
 struct qz_error;
 struct qz_scope;
@@ -174,30 +174,8 @@ struct qz_text_rec : qz_heap {
 
 inline const std::string& qz_value::text() const { return text_rec()->s; }
 
-// Every change of a list or dictionary gives it a new stamp, unique in the
-// process, so that "the same container in the same state" is one comparison.
-uint64_t qz_next_stamp();
-
-// A variable's history copy of a container that stays one change behind the
-// live container: `source` with stamp `stamp` equals this copy with `key` set
-// to `value`. Replaying that one change brings the copy up to date without
-// copying the whole container again (see the interpreter's index assignment).
-struct qz_trail {
-    const qz_heap* source;  // not owned: compared by address together with the stamp
-    uint64_t stamp;
-    qz_value key;  // list index (a number) or dictionary key
-    qz_value value;
-};
-
-// Big lists and dictionaries take their storage in bulk (huge pages where available).
-using qz_item_vector = std::vector<qz_value, qz_bulk_allocator<qz_value>>;
-
-struct qz_list_rec : qz_heap {
-    qz_item_vector items;
-    uint64_t stamp;
-    std::unique_ptr<qz_trail> trail;
-    qz_list_rec() : qz_heap(QZ_LIST), stamp(qz_next_stamp()) {}
-};
+// Lists and dictionaries (qz_list_rec, qz_dict_rec) are defined in value.cpp:
+// they are reached only through the operations below.
 
 // A dictionary key is a boolean, number or text value. Two keys are the same key
 // when their kinds match and their payloads are equal (numbers by ==, so NaN
@@ -205,14 +183,6 @@ struct qz_list_rec : qz_heap {
 struct qz_dict_entry {
     qz_value key;
     qz_value value;
-};
-
-struct qz_dict_rec : qz_heap {
-    std::vector<qz_dict_entry, qz_bulk_allocator<qz_dict_entry>> entries;  // insertion order
-    std::vector<int32_t> index;          // open-addressing hash index into entries (-1 empty); empty until needed
-    uint64_t stamp;
-    std::unique_ptr<qz_trail> trail;
-    qz_dict_rec() : qz_heap(QZ_DICT), stamp(qz_next_stamp()) {}
 };
 
 // A user function or a blueprint (kind QZ_FUNCTION or QZ_BLUEPRINT). The
@@ -284,6 +254,11 @@ qz_value qz_make_file(std::string path, std::string mode, std::FILE* stream);  /
 qz_value qz_make_object(std::string blueprint_name, qz_scope_ref scope);
 qz_value qz_make_gui(std::string name, void* handle);  // "" name gives "gui"
 
+// ---- files ------------------------------------------------------------------
+
+// Closes the file's stream if it is open; the record stays, marked closed.
+void qz_file_close(qz_file_rec* file);
+
 // ---- lists ------------------------------------------------------------------
 
 size_t qz_list_size(const qz_value& list);
@@ -296,6 +271,8 @@ void qz_list_insert(const qz_value& list, size_t index, qz_value item);
 qz_value qz_list_pop_at(const qz_value& list, size_t index);
 void qz_list_clear(const qz_value& list);
 void qz_list_reserve(const qz_value& list, size_t capacity);
+// The items in order, for walking; valid until the list is next changed.
+std::span<const qz_value> qz_list_items(const qz_value& list);
 
 // ---- dictionaries -------------------------------------------------------------
 
@@ -315,6 +292,13 @@ const qz_value* qz_dict_get(const qz_value& dict, const qz_value& key, qz_error*
 // False for absent keys and for keys of unusable kinds (no error).
 bool qz_dict_has(const qz_value& dict, const qz_value& key);
 void qz_dict_clear(const qz_value& dict);
+// The entries in insertion order, for walking; valid until the dictionary is next changed.
+std::span<const qz_dict_entry> qz_dict_entries(const qz_value& dict);
+
+// Every change of a list or dictionary gives it a new stamp, unique in the
+// process, so that "the same container in the same state" is one comparison
+// (the variable history uses it to follow a container; see core/scope.hpp).
+uint64_t qz_container_stamp(const qz_value& container);
 
 // ---- comparison, copy, queries ---------------------------------------------
 

@@ -116,7 +116,8 @@ struct qz_node : qz_node_head {
     // Interned forms of `name`/`name2` where the slot holds an identifier
     // (NAME, assignment targets, loop variables, function, blueprint and parent
     // names, catch variable, track/untrack/unwatch names, import alias). For ATTR,
-    // `sym` is the attribute name with underscores turned into spaces.
+    // `sym` is the attribute name with underscores turned into spaces and `sym2`
+    // the name as written (`name`), so a field read interns nothing.
     qz_name sym = nullptr;
     qz_name sym2 = nullptr;
 

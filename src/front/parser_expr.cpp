@@ -351,6 +351,7 @@ bool parse_attribute(qz_parser& p, qz_node_ref object, qz_node_ref& out) {
     out->name = qz_underscored(name.text);
     out->has_name = true;
     out->sym = name.sym;
+    out->sym2 = qz_intern(out->name);
     return true;
 }
 

@@ -1,5 +1,7 @@
 // Assignment: binding names with history, tracking and watchers; index and
 // attribute targets; compound assignment.
+#include <algorithm>
+
 #include "core/render.hpp"
 #include "core/text.hpp"
 #include "interp/interp_internal.hpp"
@@ -7,22 +9,39 @@
 
 namespace {
 
-void track_change(qz_interpreter* interp, qz_name name, const std::string& before, const qz_value& after,
-                  const qz_pos* pos) {
-    if (!qz_is_tracked(interp, name)) return;
-    std::string message = qz_format("%s: %s -> ", name->text.c_str(), before.c_str());
-    message += qz_value_repr(after);
-    qz_interpreter_add_track_event(interp, message, pos);
-}
-
 // A variable that hides a builtin gets one note per name per interpreter.
 void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
     const qz_value* global = qz_scope_resolve(interp->globals.get(), name);
     if (!global || !global->is(QZ_BUILTIN)) return;
     if (!qz_str_list_add_unique(interp->warned_builtins, name->text)) return;
-    qz_write_terminal(qz_format_cut(512, "\033[33mNote: '%s' is a built-in function. Your variable hides it.\033[0m",
+    qz_write_terminal(qz_format_cut(QZ_LONG_MESSAGE_SIZE,
+                                    "\033[33mNote: '%s' is a built-in function. Your variable hides it.\033[0m",
                                     name->text.c_str()),
                       false);
+}
+
+bool holds_containers(const qz_value& v) {
+    auto holds = [](const qz_value& item) { return item.is_list() || item.is_dict(); };
+    if (v.is_list()) return std::ranges::any_of(qz_list_items(v), holds);
+    return std::ranges::any_of(qz_dict_entries(v), [&](const qz_dict_entry& e) { return holds(e.value); });
+}
+
+[[gnu::noinline]] void track_change(qz_interpreter* interp, qz_name name, const qz_value* before, const qz_value& after,
+                                    const qz_pos& pos) {
+    std::string message = name->text + ": " + (before ? qz_value_repr(*before) : std::string("<unset>")) + " -> ";
+    message += qz_value_repr(after);
+    qz_interpreter_add_track_event(interp, message, &pos);
+}
+
+// One change of a variable, seen by its observers in this order: the tracking
+// log gets "name: before -> after" ("<unset>" for a new variable), `before`
+// joins the history of `history` when that is given (so watchers read it as the
+// previous value), and the watchers of the binding run.
+inline void record_change(qz_interpreter* interp, qz_name name, qz_scope* owner, qz_scope_entry* history,
+                          qz_value* before, const qz_value& after, const qz_pos& pos) {
+    if (!interp->tracked_vars.empty() && qz_is_tracked(interp, name)) track_change(interp, name, before, after, pos);
+    if (history && before) history->history.push(std::move(*before));
+    if (interp->has_watchers()) qz_run_watchers(interp, name, owner, true);
 }
 
 }  // namespace
@@ -31,72 +50,25 @@ qz_value qz_history_snapshot(const qz_value& old) {
     // A list or dictionary that only its variable holds, with no containers
     // inside, can never change again once replaced: it can go into the history
     // as it is, without a copy.
-    if ((old.is_list() || old.is_dict()) && old.heap()->refs == 1) {
-        bool flat = true;
-        if (old.is_list()) {
-            for (size_t i = 0, n = qz_list_size(old); flat && i < n; ++i) {
-                const qz_value& item = qz_list_get(old, i);
-                flat = !item.is_list() && !item.is_dict();
-            }
-        } else {
-            for (size_t i = 0, n = qz_dict_size(old); flat && i < n; ++i) {
-                const qz_value& item = qz_dict_entry_at(old, i).value;
-                flat = !item.is_list() && !item.is_dict();
-            }
-        }
-        if (flat) return old;
-    }
+    if ((old.is_list() || old.is_dict()) && old.heap()->refs == 1 && !holds_containers(old)) return old;
     return qz_value_copy(old);
 }
 
 void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
                                 const qz_value& value, const qz_pos& pos, bool local) {
-    if (!scope || !name) {
+    qz_binding binding = qz_scope_bind(scope, name, local);
+    if (!binding.entry) {
         qz_runtime_error_at(err, pos, "Invalid assignment target");
         return;
     }
-    qz_scope* target = scope;
-    bool flag = local;
-    if (scope->is_function) {
-        // A closure writing to its enclosing function's variable, or a method to its object's field.
-        qz_scope* owner = qz_scope_owner(scope, name);
-        if (owner && owner != scope && owner != interp->globals.get()) {
-            qz_scope_entry* e = qz_scope_find_own(owner, name);
-            if (e && e->local) target = owner;
-        }
-        flag = true;
-    }
-    if (qz_scope_entry* own = qz_scope_find_own(target, name)) {
-        // The target already holds the name: it is where the value, the old value
-        // and the history all live, so no scope walk is needed.
-        qz_value before = qz_history_snapshot(own->value);
-        own->value = value;
-        if (flag) own->local = true;
-        if (qz_is_tracked(interp, name)) track_change(interp, name, qz_value_repr(before), value, &pos);
-        qz_entry_push_history(own, std::move(before));
-        if (interp->has_watchers()) qz_run_watchers(interp, name, target, flag);
-        return;
-    }
-    const qz_value* old = nullptr;
-    if (flag) {
-        if (qz_scope_entry* e = qz_scope_find_own(target, name)) old = &e->value;
-    } else {
-        old = qz_scope_resolve(scope, name);
-    }
-    qz_scope* history_owner = qz_scope_owner(target, name);
-
-    if (old) {
-        qz_value before = qz_history_snapshot(*old);
-        qz_scope_set_any(target, name, value, flag);
-        if (!history_owner) history_owner = qz_scope_owner(target, name);
-        if (qz_is_tracked(interp, name)) track_change(interp, name, qz_value_repr(before), value, &pos);
-        qz_scope_push_history(history_owner, name, std::move(before));
-    } else {
-        qz_scope_set_any(target, name, value, flag);
+    if (binding.created) {
+        binding.entry->value = value;
         warn_if_hiding_builtin(interp, name);
-        track_change(interp, name, "<unset>", value, &pos);
+        return record_change(interp, name, binding.scope, nullptr, nullptr, value, pos);
     }
-    if (interp->has_watchers()) qz_run_watchers(interp, name, target, flag);
+    qz_value before = qz_history_snapshot(binding.entry->value);
+    binding.entry->value = value;
+    record_change(interp, name, binding.scope, binding.entry, &before, value, pos);
 }
 
 namespace {
@@ -148,44 +120,19 @@ void write_slot(const qz_value& container, const index_slot& slot, const qz_valu
         qz_dict_set(container, slot.key, value, nullptr);
 }
 
-bool holds_containers(const qz_value& v) {
-    size_t n = v.is_list() ? qz_list_size(v) : qz_dict_size(v);
-    for (size_t i = 0; i < n; ++i) {
-        const qz_value& item = v.is_list() ? qz_list_get(v, i) : qz_dict_entry_at(v, i).value;
-        if (item.is_list() || item.is_dict()) return true;
-    }
-    return false;
-}
-
-std::unique_ptr<qz_trail>& trail_of(const qz_value& v) { return v.is_list() ? v.list()->trail : v.dict()->trail; }
-uint64_t stamp_of(const qz_value& v) { return v.is_list() ? v.list()->stamp : v.dict()->stamp; }
-
 // The newest history value of a variable whose container is about to change,
-// made equal to the container's present state. When that value already follows
-// the container one change behind (nothing else changed the container since),
-// replaying the last change updates it in place; otherwise it is a fresh deep copy
-// pushed onto the history. Only the newest history value can ever be read, so
-// reusing it loses nothing; a loop filling a list by index stays linear.
+// made equal to the container's present state: brought up to date when it
+// follows the container (see qz_history), otherwise a fresh deep copy pushed
+// onto the history. `flat`: the value holds no containers, so it may follow.
 qz_value* history_before_change(qz_scope_entry* entry, const qz_value& container, bool* flat) {
-    if (entry && !entry->history.empty()) {
-        qz_value& newest = entry->history.back();
-        if (newest.kind() == container.kind() && newest.heap()->refs == 1) {
-            std::unique_ptr<qz_trail>& trail = trail_of(newest);
-            if (trail && trail->source == container.heap() && trail->stamp == stamp_of(container)) {
-                index_slot replay;
-                replay.key = trail->key;
-                if (newest.is_list()) replay.position = static_cast<size_t>(trail->key.num());
-                write_slot(newest, replay, trail->value);
-                trail.reset();
-                *flat = true;  // trails are only laid over copies without containers inside
-                return &newest;
-            }
-        }
-    }
     if (!entry) return nullptr;
-    qz_entry_push_history(entry, qz_value_copy(container));
+    if (qz_value* newest = entry->history.catch_up(container)) {
+        *flat = true;  // only copies without containers inside follow their container
+        return newest;
+    }
+    entry->history.push(qz_value_copy(container));
     *flat = !holds_containers(container);
-    return &entry->history.back();
+    return entry->history.newest();
 }
 
 void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
@@ -205,18 +152,13 @@ void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const 
         return;
     }
     qz_name name = target->a->sym;
-    qz_scope* owner = qz_scope_owner(scope, name);
+    qz_binding variable = qz_scope_lookup(scope, name);
     bool flat = false;
-    qz_value* before = history_before_change(qz_scope_find_own(owner, name), container, &flat);
-    std::string before_text = before && qz_is_tracked(interp, name) ? qz_value_repr(*before) : std::string();
+    qz_value* before = history_before_change(variable.entry, container, &flat);
     write_slot(container, slot, value);
-    if (before && flat && !value.is_list() && !value.is_dict()) {
-        // The history copy can follow the container: record the change to replay.
-        trail_of(*before) =
-            std::make_unique<qz_trail>(qz_trail{container.heap(), stamp_of(container), slot.key, value});
-    }
-    if (qz_is_tracked(interp, name)) track_change(interp, name, before_text, container, &pos);
-    if (interp->has_watchers()) qz_run_watchers(interp, name, scope, false);
+    if (before && flat && !value.is_list() && !value.is_dict())
+        variable.entry->history.follow(container, slot.key, value);
+    record_change(interp, name, variable.scope, nullptr, before, container, pos);
 }
 
 // The value of `current op= operand`, or false with err filled.

@@ -27,19 +27,8 @@ qz_value fail(qz_error& err, const std::string& message) {
 }
 
 std::string count_message(const std::string& name, size_t expected, size_t got) {
-    return qz_format_cut(256, "'%s' expected %zu arguments, got %zu", name.c_str(), expected, got);
+    return qz_format_cut(QZ_MESSAGE_SIZE, "'%s' expected %zu arguments, got %zu", name.c_str(), expected, got);
 }
-
-// Keeps the nesting of calls (and runs and imports) within QZ_CALL_DEPTH_LIMIT.
-struct depth_guard {
-    qz_interpreter* interp;
-    bool ok;
-    explicit depth_guard(qz_interpreter* in) : interp(in), ok(++in->call_depth <= QZ_CALL_DEPTH_LIMIT) {}
-    ~depth_guard() { --interp->call_depth; }
-};
-
-const char* const DEPTH_MESSAGE =
-    "Too much recursion: more than 10000 calls are nested (does a function keep calling itself?)";
 
 // Parameters are local bindings of the scope itself: the entry is made or found
 // there directly, with no walk up the chain.
@@ -53,11 +42,11 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
     qz_function_rec* fn = callee.function();
     const std::vector<qz_name>& params = qz_function_def(fn)->params;
     if (argc != params.size()) return fail(err, count_message(fn->name, params.size(), argc));
-    depth_guard guard(interp);
-    if (!guard.ok) return fail(err, DEPTH_MESSAGE);
+    qz_call_depth_guard guard(interp);
+    if (!guard.ok()) return fail(err, qz_call_depth_message());
 
     qz_scope_ref call_scope = qz_scope_new(fn->closure);
-    call_scope->entries.reserve(params.size() + 2);
+    call_scope->reserve(params.size() + 2);
     bind_params(call_scope.get(), params, args, argc);
     call_scope->is_function = true;
     qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
@@ -75,8 +64,8 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
     qz_function_rec* bp = callee.function();
     size_t expected = qz_function_def(bp)->params.size();
     if (argc != expected) return fail(err, count_message(bp->name, expected, argc));
-    depth_guard guard(interp);
-    if (!guard.ok) return fail(err, DEPTH_MESSAGE);
+    qz_call_depth_guard guard(interp);
+    if (!guard.ok()) return fail(err, qz_call_depth_message());
 
     qz_scope_ref scope = qz_scope_new(bp->closure);
     qz_value object = qz_make_object(bp->name, scope);
@@ -99,7 +88,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
         qz_value parent = qz_interpreter_lookup(interp, bp->closure.get(), def->sym2, err);
         if (err.failed()) return;
         if (!parent.is(QZ_BLUEPRINT)) {
-            qz_runtime_error(err, qz_format_cut(256, "'%s' is not a blueprint", def->name2.c_str()));
+            qz_runtime_error(err, qz_format_cut(QZ_MESSAGE_SIZE, "'%s' is not a blueprint", def->name2.c_str()));
             return;
         }
         std::vector<qz_value> parent_args;

@@ -184,7 +184,8 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
 qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err) {
     const qz_value* last = qz_scope_get_last_history(scope, name);
     if (!last)
-        return fail_at(err, at, qz_format_cut(256, "No previous value for '%s'", qz_name_text(name).c_str()));
+        return fail_at(err, at,
+                       qz_format_cut(QZ_MESSAGE_SIZE, "No previous value for '%s'", qz_name_text(name).c_str()));
     return qz_value_copy(*last);
 }
 
@@ -241,11 +242,13 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
             if (err.failed()) return failed_at(err, node);
             if (!found)
                 return fail_at(err, node,
-                               qz_format_cut(256, "Key %s not found in dictionary", qz_value_repr(index).c_str()));
+                               qz_format_cut(QZ_MESSAGE_SIZE, "Key %s not found in dictionary",
+                                             qz_value_repr(index).c_str()));
             return *found;
         }
         default:
-            return fail_at(err, node, qz_format_cut(256, "Value of type '%s' cannot be indexed", qz_type_name(obj)));
+            return fail_at(err, node,
+                           qz_format_cut(QZ_MESSAGE_SIZE, "Value of type '%s' cannot be indexed", qz_type_name(obj)));
     }
 }
 
@@ -287,7 +290,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     if (!obj.is(QZ_OBJECT)) return fail_at(err, node, "Attributes are only available on blueprint objects");
     if (const qz_value* v = qz_object_field(obj, node)) return *v;
     return fail_at(err, node,
-                   qz_format_cut(256, "'%s' has no property '%s'", obj.object()->blueprint_name.c_str(),
+                   qz_format_cut(QZ_MESSAGE_SIZE, "'%s' has no property '%s'", obj.object()->blueprint_name.c_str(),
                                  node->name.c_str()));
 }
 
@@ -369,15 +372,17 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
 // ---- helpers shared with assignment and statements ---------------------------------
 
 const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr) {
-    qz_scope* scope = obj.object()->scope.get();
-    qz_name spaced = attr->sym;
-    qz_name written = qz_intern(attr->name);
     const qz_names_t& names = qz_names();
-    for (const qz_scope_entry& e : scope->entries) {
-        if (e.name == names.self || e.name == names.this_) continue;
-        if (e.name == spaced || e.name == written) return &e.value;
-    }
-    return nullptr;
+    qz_name spaced = attr->sym;
+    if (spaced == names.self || spaced == names.this_) return nullptr;
+    qz_scope* scope = obj.object()->scope.get();
+    const qz_scope_entry* field = qz_scope_find_own(scope, spaced);
+    // A field bound under the name as written (with underscores) counts too; the
+    // one bound first wins.
+    if (attr->sym2 != spaced && attr->sym2 != names.self && attr->sym2 != names.this_)
+        if (const qz_scope_entry* written = qz_scope_find_own(scope, attr->sym2))
+            if (!field || written < field) field = written;
+    return field ? &field->value : nullptr;
 }
 
 qz_value qz_node_text_value(qz_node* node) {

@@ -180,22 +180,14 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     qz_throw_signal(err, v, &node->pos);
 }
 
-// Keeps nested runs and imports within the same depth limit as calls.
-struct nesting_guard {
-    qz_interpreter* interp;
-    bool ok;
-    explicit nesting_guard(qz_interpreter* in) : interp(in), ok(++in->call_depth <= QZ_CALL_DEPTH_LIMIT) {}
-    ~nesting_guard() { --interp->call_depth; }
-};
-
-const char* const NESTING_MESSAGE = "Too many nested 'run' or 'import' statements (more than 10000)";
-
 void run_script_file(qz_error& err, qz_interpreter* interp, qz_node* node, const std::string& path, qz_scope* scope) {
     if (interp->run_once && qz_str_list_contains(interp->files_run, path)) return;
     if (qz_str_list_contains(interp->active_files, path))
-        return fail_at(err, node->a->pos, qz_format_cut(512, "Circular run detected for '%s'", path.c_str()));
-    nesting_guard guard(interp);
-    if (!guard.ok) return fail_at(err, node->pos, NESTING_MESSAGE);
+        return fail_at(err, node->a->pos,
+                       qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Circular run detected for '%s'", path.c_str()));
+    // Nested runs and imports count toward the same depth limit as calls.
+    qz_call_depth_guard guard(interp);
+    if (!guard.ok()) return fail_at(err, node->pos, qz_nesting_depth_message());
     interp->active_files.push_back(path);
     if (interp->run_once) interp->files_run.push_back(path);
     qz_host_run_file(err, interp, path, scope, true);
@@ -233,9 +225,11 @@ qz_name module_binding_name(const std::string& path) {
 [[gnu::noinline]] void exec_import(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     std::string path = qz_resolve_rel_path(node->name, node->pos);
     if (qz_str_list_contains(interp->active_files, path))
-        return fail_at(err, node->pos, qz_format_cut(512, "Circular import detected for '%s'", path.c_str()));
-    nesting_guard guard(interp);
-    if (!guard.ok) return fail_at(err, node->pos, NESTING_MESSAGE);
+        return fail_at(err, node->pos,
+                       qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Circular import detected for '%s'", path.c_str()));
+    // Nested runs and imports count toward the same depth limit as calls.
+    qz_call_depth_guard guard(interp);
+    if (!guard.ok()) return fail_at(err, node->pos, qz_nesting_depth_message());
     qz_scope_ref module = qz_scope_new(qz_scope_ref::share(qz_scope_root(scope)));
     module->is_function = true;
     interp->active_files.push_back(path);
@@ -281,10 +275,10 @@ qz_name module_binding_name(const std::string& path) {
 [[gnu::noinline]] void exec_inspect(qz_scope* scope) {
     qz_write_terminal("=== Scope Inspector ===", false);
     for (qz_scope* s = scope; s; s = s->parent.get()) {
-        for (const qz_scope_entry& e : s->entries) {
+        for (const qz_scope_entry& e : s->entries()) {
             std::string line = qz_format("  %s (%s) = ", e.name->text.c_str(), qz_type_name(e.value));
             line += qz_value_repr(e.value);
-            if (line.size() > 511) line.resize(511);
+            if (line.size() >= QZ_LONG_MESSAGE_SIZE) line.resize(QZ_LONG_MESSAGE_SIZE - 1);
             qz_write_terminal(line, false);
         }
     }
@@ -345,7 +339,7 @@ void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope
         case QZ_NODE_RUN: return exec_run(err, interp, node, scope);
         case QZ_NODE_IMPORT_NAME:
             return fail_at(err, node->pos,
-                           qz_format_cut(512,
+                           qz_format_cut(QZ_LONG_MESSAGE_SIZE,
                                          "Native C runtime supports .qz file imports (e.g. import \"file.qz\" as "
                                          "alias); Python module '%s' is not available in C mode",
                                          node->name.c_str()));

@@ -51,6 +51,3 @@ bool qz_is_tracked(qz_interpreter* interp, qz_name name);
 // The earlier value of a variable as its history keeps it: a deep copy of
 // lists and dictionaries, unless nothing else can ever change them.
 qz_value qz_history_snapshot(const qz_value& old);
-
-// Builds a runtime error at `pos` and returns err.
-qz_error& qz_runtime_error_at(qz_error& err, const qz_pos& pos, const std::string& message);

@@ -7,8 +7,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text.hpp"
 #include "interp/interp_internal.hpp"
 #include "platform/paths.hpp"
+
+const std::string& qz_call_depth_message() {
+    static const std::string message =
+        qz_format("Too much recursion: more than %d calls are nested (does a function keep calling itself?)",
+                  QZ_CALL_DEPTH_LIMIT);
+    return message;
+}
+
+const std::string& qz_nesting_depth_message() {
+    static const std::string message =
+        qz_format("Too many nested 'run' or 'import' statements (more than %d)", QZ_CALL_DEPTH_LIMIT);
+    return message;
+}
 
 qz_interpreter* qz_interpreter_new(qz_scope_ref globals) {
     auto* interp = new qz_interpreter;
@@ -42,13 +56,7 @@ void qz_interpreter_unregister_open_file(qz_interpreter* interp, const qz_value&
 void qz_interpreter_close_all_files(qz_interpreter* interp) {
     if (!interp) return;
     for (const qz_value& v : interp->open_files) {
-        if (!v.is(QZ_FILE)) continue;
-        qz_file_rec* f = v.file();
-        if (f->stream && !f->closed) {
-            std::fclose(f->stream);
-            f->stream = nullptr;
-            f->closed = true;
-        }
+        if (v.is(QZ_FILE)) qz_file_close(v.file());
     }
     interp->open_files.clear();
 }

@@ -61,6 +61,26 @@ struct qz_interpreter {
     bool has_watchers() const { return !watchers.empty(); }
 };
 
+// Counts one more level of nesting (a call, or a run, import or project start)
+// for as long as it lives; ok() is false beyond QZ_CALL_DEPTH_LIMIT levels.
+class qz_call_depth_guard {
+public:
+    explicit qz_call_depth_guard(qz_interpreter* interp)
+        : interp_(interp), ok_(++interp->call_depth <= QZ_CALL_DEPTH_LIMIT) {}
+    ~qz_call_depth_guard() { --interp_->call_depth; }
+    qz_call_depth_guard(const qz_call_depth_guard&) = delete;
+    qz_call_depth_guard& operator=(const qz_call_depth_guard&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    qz_interpreter* interp_;
+    bool ok_;
+};
+
+// The messages for passing the limit: by calls, and by runs, imports or projects.
+const std::string& qz_call_depth_message();
+const std::string& qz_nesting_depth_message();
+
 qz_interpreter* qz_interpreter_new(qz_scope_ref globals);
 // Closes the files scripts left open, frees watchers and lists, releases the global scope.
 void qz_interpreter_free(qz_interpreter* interp);

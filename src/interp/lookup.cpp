@@ -13,10 +13,6 @@ const qz_names_t& qz_names() {
     return names;
 }
 
-qz_error& qz_runtime_error_at(qz_error& err, const qz_pos& pos, const std::string& message) {
-    return qz_error_make(err, QZ_ERR_RUNTIME, &pos, "Runtime Error", message);
-}
-
 std::string qz_norm_ident(std::string_view name) {
     std::string out;
     for (unsigned char c : name)
@@ -106,7 +102,7 @@ struct ranking {
 };
 
 void rank_scope(qz_scope* scope, const std::string& q, double threshold, ranking& r) {
-    for (const qz_scope_entry& e : scope->entries) {
+    for (const qz_scope_entry& e : scope->entries()) {
         std::string c = qz_norm_ident(e.name->text);
         if (c.empty()) continue;
         if (q.size() <= 4 && !short_name_admitted(q, c)) continue;
@@ -123,7 +119,7 @@ qz_value qz_interpreter_lookup(qz_interpreter* interp, qz_scope* scope, qz_name 
     if (const qz_value* v = qz_scope_resolve_any(scope, interp->globals.get(), name)) return *v;
     const std::string& written = qz_name_text(name);
     auto not_defined = [&] {
-        qz_runtime_error(err, qz_format_cut(256, "'%s' is not defined", written.c_str()));
+        qz_runtime_error(err, qz_format_cut(QZ_MESSAGE_SIZE, "'%s' is not defined", written.c_str()));
         return qz_value();
     };
     if (interp->fuzzy_mode == 0) return not_defined();
@@ -138,15 +134,15 @@ qz_value qz_interpreter_lookup(qz_interpreter* interp, qz_scope* scope, qz_name 
 
     const char* best = r.best.name->text.c_str();
     if (r.runner_up.name && r.best.score - r.runner_up.score < 0.03) {
-        say_suggestion(qz_format_cut(512, "\033[33mDid you mean '%s' or '%s'?\033[0m", best,
+        say_suggestion(qz_format_cut(QZ_LONG_MESSAGE_SIZE, "\033[33mDid you mean '%s' or '%s'?\033[0m", best,
                                      r.runner_up.name->text.c_str()));
         return not_defined();
     }
     if (interp->fuzzy_mode == 1) {
-        say_suggestion(qz_format_cut(512, "\033[33mDid you mean '%s'?\033[0m", best));
+        say_suggestion(qz_format_cut(QZ_LONG_MESSAGE_SIZE, "\033[33mDid you mean '%s'?\033[0m", best));
         return not_defined();
     }
-    say_suggestion(qz_format_cut(512, "\033[33m[Fuzzy: '%s' -> '%s']\033[0m", written.c_str(), best));
+    say_suggestion(qz_format_cut(QZ_LONG_MESSAGE_SIZE, "\033[33m[Fuzzy: '%s' -> '%s']\033[0m", written.c_str(), best));
     if (const qz_value* v = qz_scope_resolve_any(scope, interp->globals.get(), r.best.name)) return *v;
     return not_defined();
 }

@@ -196,7 +196,7 @@ void qz_interpreter_notify_mutation(qz_interpreter* interp, const qz_value& cont
     std::vector<site> sites;
     for (const qz_watcher* w : interp->watchers) {
         for (qz_scope* s = w->scope.get(); s; s = s->parent.get()) {
-            for (const qz_scope_entry& e : s->entries) {
+            for (const qz_scope_entry& e : s->entries()) {
                 if (!e.value.same_record(container)) continue;
                 bool seen = std::any_of(sites.begin(), sites.end(),
                                         [&](const site& x) { return x.scope.get() == s && x.name == e.name; });

@@ -82,8 +82,8 @@ private:
     }
 
     bool fail(const char* what) {
-        qz_runtime_error(err_, qz_format_cut(512, "Invalid JSON in '%s' at line %d, column %d: %s", name_.c_str(),
-                                             line_, column_, what));
+        qz_runtime_error(err_, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Invalid JSON in '%s' at line %d, column %d: %s",
+                                             name_.c_str(), line_, column_, what));
         return false;
     }
 
@@ -291,7 +291,7 @@ private:
     bool list(const qz_value& v, int depth) {
         if (in_progress(v)) return fail("Cannot serialize circular list to JSON");
         if (depth >= QZ_JSON_DEPTH_LIMIT) return fail("JSON nesting is too deep to write");
-        const auto& items = v.list()->items;
+        std::span<const qz_value> items = qz_list_items(v);
         stack_.push_back(v.heap());
         out_ += '[';
         for (size_t i = 0; i < items.size(); ++i) {
@@ -307,7 +307,7 @@ private:
 
     bool dict(const qz_value& v, int depth) {
         if (in_progress(v)) return fail("Cannot serialize circular dictionary to JSON");
-        const auto& entries = v.dict()->entries;
+        std::span<const qz_dict_entry> entries = qz_dict_entries(v);
         for (const qz_dict_entry& e : entries)
             if (!e.key.is_text()) return fail("JSON object keys must be text");
         if (depth >= QZ_JSON_DEPTH_LIMIT) return fail("JSON nesting is too deep to write");

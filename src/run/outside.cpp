@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t MESSAGE_SIZE = 512;
 constexpr size_t RESULT_SIZE = 768;
 
 struct compiler_choice {
@@ -64,7 +63,7 @@ bool validate_native_source(const std::string& path, const char* label, std::str
     *abs = qz_os_abspath(path);
     qz_file_status st = qz_os_stat(*abs);
     if (st.exists && !st.is_dir) return true;
-    return fail(err, qz_format_cut(MESSAGE_SIZE, "%s file does not exist: %s", label, path.c_str()));
+    return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "%s file does not exist: %s", label, path.c_str()));
 }
 
 // Collects piped output into lines and writes each through the terminal writer,
@@ -183,10 +182,12 @@ bool qz_run_outside_file(qz_error& err, qz_interpreter*, const std::string& path
 
 bool qz_launch_path(const std::string& path, qz_error& err) {
     std::string abs = qz_os_abspath(path);
-    if (!qz_os_stat(abs).exists) return fail(err, qz_format_cut(MESSAGE_SIZE, "File does not exist: %s", abs.c_str()));
+    if (!qz_os_stat(abs).exists)
+        return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "File does not exist: %s", abs.c_str()));
     // The path travels as one argument to the opener; no command interpreter
     // reads it, so characters such as %, ^ or & in a name stay literal.
-    if (!qz_os_open_document(abs)) return fail(err, qz_format_cut(MESSAGE_SIZE, "Could not launch '%s'", abs.c_str()));
+    if (!qz_os_open_document(abs))
+        return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Could not launch '%s'", abs.c_str()));
     return true;
 }
 
@@ -194,7 +195,7 @@ bool qz_execute_python_file(const std::string& path, qz_error& err) {
     std::string abs = qz_os_abspath(path);
     qz_file_status st = qz_os_stat(abs);
     if (!st.exists || st.is_dir)
-        return fail(err, qz_format_cut(MESSAGE_SIZE, "Python file does not exist: %s", abs.c_str()));
+        return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Python file does not exist: %s", abs.c_str()));
     std::string program;
     bool found = false;
     for (const char* name : PYTHON_PROGRAMS)
@@ -210,7 +211,7 @@ bool qz_execute_python_file(const std::string& path, qz_error& err) {
         return fail(err, pipe_failed ? "Could not create pipe for Python subprocess"
                                      : "Could not start Python subprocess (ensure python is in PATH)");
     if (code == 0) return true;
-    return fail(err, qz_format_cut(MESSAGE_SIZE, "Python file '%s' exited with status %lu", abs.c_str(),
+    return fail(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Python file '%s' exited with status %lu", abs.c_str(),
                                    exit_code_text(code)));
 }
 

@@ -12,10 +12,7 @@
 
 namespace {
 
-constexpr size_t MESSAGE_SIZE = 512;
-
 const char* const NOTHING_TO_RUN = "No runnable project files were found";
-const char* const NESTING_MESSAGE = "Too many nested 'run' or 'import' statements (more than 10000)";
 
 const char* const ENTRY_NAMES[] = {"main.qz", "app.qz", "index.qz", "start.qz"};
 const char* const FOLDER_EXTENSIONS[] = {".qz", ".py", ".pyw", ".json", ".html", ".htm", ".css"};
@@ -104,7 +101,7 @@ void order_without_manifest(std::vector<std::string>& files) {
 bool check_files_exist(const std::vector<std::string>& files, qz_error& err) {
     for (const std::string& path : files) {
         if (is_existing_file(path)) continue;
-        qz_runtime_error(err, qz_format_cut(MESSAGE_SIZE, "Project file does not exist: %s", path.c_str()));
+        qz_runtime_error(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Project file does not exist: %s", path.c_str()));
         return false;
     }
     return true;
@@ -149,21 +146,6 @@ private:
     std::vector<std::string> saved_files_;
 };
 
-// A project that starts itself again (a folder whose script runs that folder)
-// counts toward the same depth limit as nested run statements.
-class nesting_guard {
-public:
-    explicit nesting_guard(qz_interpreter* interp) : interp_(interp), ok_(++interp->call_depth <= QZ_CALL_DEPTH_LIMIT) {}
-    ~nesting_guard() { --interp_->call_depth; }
-    nesting_guard(const nesting_guard&) = delete;
-    nesting_guard& operator=(const nesting_guard&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    qz_interpreter* interp_;
-    bool ok_;
-};
-
 void activate_project(qz_interpreter* interp, const std::vector<std::string>& files) {
     interp->project_files = files;
     interp->project_root = qz_dirname(files.front());
@@ -196,7 +178,7 @@ bool qz_expand_manifest(const std::string& manifest, std::vector<std::string>& f
     std::string folder = qz_dirname(abs);
     std::string text;
     if (!qz_os_read_file(abs, &text, nullptr)) {
-        qz_runtime_error(err, qz_format_cut(MESSAGE_SIZE, "Could not read project manifest '%s'", abs.c_str()));
+        qz_runtime_error(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Could not read project manifest '%s'", abs.c_str()));
         return false;
     }
     qz_drop_utf8_bom(&text);
@@ -238,9 +220,11 @@ void qz_run_project_with(qz_error& err, qz_interpreter* interp, const std::vecto
     if (!interp) interp = qz_runner_get_interpreter();
     std::vector<std::string> files;
     if (!gather_project(paths, files, err)) return;
-    nesting_guard guard(interp);
+    // A project that starts itself again (a folder whose script runs that folder)
+    // counts toward the same depth limit as nested run statements.
+    qz_call_depth_guard guard(interp);
     if (!guard.ok()) {
-        qz_runtime_error(err, NESTING_MESSAGE);
+        qz_runtime_error(err, qz_nesting_depth_message());
         return;
     }
     activate_project(interp, files);

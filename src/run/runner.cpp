@@ -111,7 +111,7 @@ void qz_run_file_with(qz_error& err, qz_interpreter* interp, const std::string& 
     std::string source;
     std::string error_text;
     if (!qz_os_read_file(path, &source, &error_text)) {
-        qz_runtime_error(err, qz_format_cut(512, "Could not open file '%s'", path.c_str()));
+        qz_runtime_error(err, qz_format_cut(QZ_LONG_MESSAGE_SIZE, "Could not open file '%s'", path.c_str()));
         if (!quiet) qz_print_error(err);
         return;
     }

@@ -130,7 +130,7 @@ TEST(Render, Objects) {
     EXPECT_EQ(qz_value_display(qz_make_object("", nullptr)), "<object>");
     // An object and its scope refer to each other and are never freed; break the
     // cycle so the leak checker stays quiet.
-    scope->entries.clear();
+    for (const char* field : {"self", "this", "friend"}) set(scope, field, qz_make_none());
 }
 
 TEST(Render, HighlightPieces) {

@@ -26,7 +26,7 @@ TEST(Scope, BindingTwiceKeepsOneEntry) {
     qz_scope_set_any(s.get(), nm("x"), first, false);
     EXPECT_EQ(first.heap()->refs, 2u);
     qz_scope_set_any(s.get(), nm("x"), num(2), false);
-    EXPECT_EQ(s->entries.size(), 1u);
+    EXPECT_EQ(s->entries().size(), 1u);
     EXPECT_EQ(first.heap()->refs, 1u);  // the replaced value was released
     EXPECT_EQ(value_of(s.get(), "x"), 2);
 }
@@ -108,15 +108,15 @@ TEST(Scope, BigScopesKeepOrderAndFindEveryName) {
     qz_scope_ref s = qz_scope_new(nullptr);
     const int count = 600;
     for (int i = 0; i < count; ++i) qz_scope_set_any(s.get(), nm(("name" + std::to_string(i)).c_str()), num(i), false);
-    ASSERT_EQ(s->entries.size(), static_cast<size_t>(count));
+    ASSERT_EQ(s->entries().size(), static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         std::string name = "name" + std::to_string(i);
-        EXPECT_EQ(qz_name_text(s->entries[static_cast<size_t>(i)].name), name);
+        EXPECT_EQ(qz_name_text(s->entries()[static_cast<size_t>(i)].name), name);
         ASSERT_EQ(value_of(s.get(), name.c_str()), i);
     }
     EXPECT_EQ(qz_scope_find_own(s.get(), nm("missing")), nullptr);
     qz_scope_set_any(s.get(), nm("name5"), num(-5), false);
-    EXPECT_EQ(s->entries.size(), static_cast<size_t>(count));
+    EXPECT_EQ(s->entries().size(), static_cast<size_t>(count));
     EXPECT_EQ(value_of(s.get(), "name5"), -5);
 }
 
@@ -166,9 +166,60 @@ TEST(Scope, LongChainsOfCapturedScopes) {
         qz_scope_ref call = qz_scope_new(scope);
         call->is_function = true;
         // The call's value is a function whose closure is the previous scope.
-        qz_scope_set_any(call.get(), nm("f"), qz_make_function("f", nullptr, scope), true);
+        qz_scope_ensure_entry(call.get(), nm("f"), true)->value = qz_make_function("f", nullptr, scope);
         scope = std::move(call);
     }
     scope.reset();
     SUCCEED();
+}
+
+TEST(Scope, BindReportsWhereAndWhetherCreated) {
+    qz_scope_ref global = qz_scope_new(nullptr);
+    qz_scope_ref outer_call = qz_scope_new(global);
+    outer_call->is_function = true;
+    qz_scope_ref inner_call = qz_scope_new(outer_call);
+    inner_call->is_function = true;
+    qz_scope_set_any(global.get(), nm("g"), num(1), true);
+    qz_scope_set_any(outer_call.get(), nm("n"), num(1), false);
+
+    // A closure writes its enclosing function's local...
+    qz_binding n = qz_scope_bind(inner_call.get(), nm("n"), false);
+    EXPECT_EQ(n.scope, outer_call.get());
+    EXPECT_FALSE(n.created);
+    // ...but never a local of the root scope: that makes a new local.
+    qz_binding g = qz_scope_bind(inner_call.get(), nm("g"), false);
+    EXPECT_EQ(g.scope, inner_call.get());
+    EXPECT_TRUE(g.created);
+    EXPECT_TRUE(g.entry->local);
+    qz_binding again = qz_scope_bind(inner_call.get(), nm("g"), false);
+    EXPECT_EQ(again.entry, g.entry);
+    EXPECT_FALSE(again.created);
+    EXPECT_EQ(qz_scope_bind(nullptr, nm("x"), false).entry, nullptr);
+}
+
+// The newest history copy follows its container one change behind, and only
+// while nothing else touched the container or read the copy.
+TEST(Scope, HistoryFollowsItsContainer) {
+    qz_value live = qz_make_list();
+    for (int i = 0; i < 3; ++i) qz_list_push(live, num(i));
+    qz_history history;
+    history.push(qz_value_copy(live));
+    qz_list_set(live, 1, num(10));
+    history.follow(live, num(1), num(10));
+    qz_value* caught = history.catch_up(live);
+    ASSERT_NE(caught, nullptr);
+    EXPECT_TRUE(qz_values_equal(*caught, live));
+    EXPECT_EQ(history.catch_up(live), nullptr);  // a trail replays once
+
+    qz_list_set(live, 0, num(7));
+    history.follow(live, num(0), num(7));
+    qz_list_push(live, num(3));  // another change: the copy can no longer follow
+    EXPECT_EQ(history.catch_up(live), nullptr);
+
+    history.push(qz_value_copy(live));
+    qz_list_set(live, 0, num(8));
+    history.follow(live, num(0), num(8));
+    qz_value reader = *history.newest();  // someone holds the copy: it must not change
+    EXPECT_EQ(history.catch_up(live), nullptr);
+    EXPECT_EQ(qz_list_get(reader, 0).num(), 7);
 }
