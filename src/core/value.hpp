@@ -288,6 +288,10 @@ std::span<const qz_dict_entry> qz_dict_entries(const qz_value& dict);
 // process, so that "the same container in the same state" is one comparison
 // (the variable history uses it to follow a container; see core/scope.hpp).
 uint64_t qz_container_stamp(const qz_value& container);
+// The stamp of the container changed last (0 before any change): while it is
+// still a given container's stamp, no container that existed then has changed
+// since (containers made later may have been filled).
+uint64_t qz_last_container_change();
 
 // ---- comparison, copy, queries ---------------------------------------------
 
@@ -299,6 +303,9 @@ bool qz_values_equal(const qz_value& a, const qz_value& b);
 // Deep copy of lists and dictionaries (a container inside itself maps onto its
 // own copy); every other kind is returned as the same value.
 qz_value qz_value_copy(const qz_value& v);
+
+// Whether a list or dictionary has a list or dictionary among its items or values.
+bool qz_holds_containers(const qz_value& v);
 
 bool qz_is_truthy(const qz_value& v);
 // "none", "number", "boolean", "text", "list", "dictionary", "function", "file", "object", "gui".
