@@ -16,6 +16,36 @@ struct qz_scope_store {
         return at < 0 ? nullptr : &entries[static_cast<size_t>(at)];
     }
 
+    // An object's scope holds the object (self, this) and the object's methods
+    // hold the scope as their closure: a cycle counting alone never frees. It
+    // is garbage when every reference to the object comes from the scope's
+    // values, and every reference to the scope from the object and from
+    // methods that only the scope holds.
+    static bool unreachable(const qz_object_rec* object) {
+        const qz_scope* scope = object->scope.get();
+        uint32_t object_refs = 0;
+        uint32_t scope_refs = 1;  // the object's own
+        for (const qz_scope_entry& e : scope->entries_) {
+            if (e.value.heap() == object)
+                ++object_refs;
+            else if (e.value.is(QZ_FUNCTION) && e.value.heap()->refs == 1 && e.value.function()->closure.get() == scope)
+                ++scope_refs;
+        }
+        return object_refs == object->refs && scope_refs == scope->refs;
+    }
+
+    // Drops the scope's values and histories, which frees the object and the scope.
+    static void break_cycle(qz_object_rec* object) {
+        ++object->refs;
+        qz_value keep = qz_value::adopt(object);  // freed last, once the cycle is gone
+        std::vector<qz_value> values;
+        std::vector<qz_history> histories;
+        for (qz_scope_entry& e : object->scope->entries_) {
+            values.push_back(std::move(e.value));
+            histories.push_back(std::move(e.history));
+        }
+    }
+
     static qz_scope_entry* append(qz_scope* s, qz_name name, bool local) {
         auto& entries = s->entries_;
         // Call scopes mostly hold a few names: one allocation instead of three growth steps.
@@ -180,6 +210,10 @@ qz_scope* qz_scope_root(qz_scope* scope) {
     if (!scope) return nullptr;
     while (scope->parent) scope = scope->parent.get();
     return scope;
+}
+
+void qz_object_released(qz_object_rec* object) {
+    if (object->scope && qz_scope_store::unreachable(object)) qz_scope_store::break_cycle(object);
 }
 
 // ---- history ------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 //
 // Lists and dictionaries are reached only through the operations declared here,
 // never through their storage, so their representation can change.
-// Records that reach themselves (an object and its scope) are never freed.
+// An object and its scope reach each other (self, this, methods); the cycle is
+// broken when nothing else reaches it (qz_object_released). Other records that
+// reach themselves (a list inside itself) are never freed.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +72,9 @@ struct qz_gui_rec;
 // Frees a heap record whose count reached 0 (iteratively for nested containers,
 // so releasing a deeply nested list cannot overflow the stack).
 void qz_heap_destroy(qz_heap* h);
+// Called when an object loses a reference but keeps some: frees it when only
+// its own scope still reaches it (see core/scope.cpp).
+void qz_object_released(qz_object_rec* object);
 
 class qz_value {
 public:
@@ -142,7 +147,11 @@ private:
     friend qz_value qz_make_number(double);
     friend qz_value qz_make_bool(bool);
     void release() noexcept {
-        if (kind_ >= QZ_TEXT && --u_.ptr->refs == 0) qz_heap_destroy(u_.ptr);
+        if (kind_ < QZ_TEXT) return;
+        if (--u_.ptr->refs == 0)
+            qz_heap_destroy(u_.ptr);
+        else if (kind_ == QZ_OBJECT)
+            qz_object_released(object());
     }
     qz_kind kind_;
     union {
