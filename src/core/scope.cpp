@@ -154,8 +154,10 @@ bool qz_scope_contains(qz_scope* scope, qz_name name) { return qz_scope_lookup(s
 qz_scope* qz_scope_owner(qz_scope* scope, qz_name name) { return qz_scope_lookup(scope, name).scope; }
 
 const qz_value* qz_scope_resolve(qz_scope* scope, qz_name name) {
-    qz_scope_entry* e = qz_scope_lookup(scope, name).entry;
-    return e ? &e->value : nullptr;
+    if (name)
+        for (qz_scope* s = scope; s; s = s->parent.get())
+            if (qz_scope_entry* e = qz_scope_store::find(s, name)) return &e->value;
+    return nullptr;
 }
 
 const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name name) {
@@ -176,21 +178,30 @@ qz_binding bind_local(qz_scope* scope, qz_name name) {
     return {scope, qz_scope_store::append(scope, name, true), true};
 }
 
+// qz_scope_bind for a name the scope does not own.
+[[gnu::noinline]] qz_binding bind_unowned(qz_scope* scope, qz_name name, bool local) {
+    if (local) return {scope, qz_scope_store::append(scope, name, true), true};
+    qz_binding above = qz_scope_lookup(scope->parent.get(), name);
+    if (scope->is_function) {
+        if (above.entry && above.scope->parent && above.entry->local) return above;
+        return {scope, qz_scope_store::append(scope, name, true), true};
+    }
+    if (!above.entry) return {scope, qz_scope_store::append(scope, name, false), true};
+    for (qz_scope* s = scope->parent.get(); s != above.scope; s = s->parent.get())
+        if (s->is_function) return bind_local(s, name);
+    return above;
+}
+
 }  // namespace
 
 qz_binding qz_scope_bind(qz_scope* scope, qz_name name, bool local) {
     if (!scope || !name) return {};
-    qz_binding nearest = qz_scope_lookup(scope, name);
-    if (scope->is_function) {
-        bool enclosing_local = nearest.entry && nearest.scope != scope && nearest.scope->parent && nearest.entry->local;
-        return enclosing_local ? nearest : bind_local(scope, name);
+    // A name the scope owns is bound where it is, whatever the rules for other names say.
+    if (qz_scope_entry* own = qz_scope_store::find(scope, name)) {
+        if (scope->is_function || local) own->local = true;
+        return {scope, own, false};
     }
-    if (local) return bind_local(scope, name);
-    if (nearest.scope == scope) return nearest;
-    if (!nearest.entry) return {scope, qz_scope_store::append(scope, name, false), true};
-    for (qz_scope* s = scope->parent.get(); s != nearest.scope; s = s->parent.get())
-        if (s->is_function) return bind_local(s, name);
-    return nearest;
+    return bind_unowned(scope, name, local);
 }
 
 void qz_scope_set_any(qz_scope* scope, qz_name name, qz_value value, bool local) {

@@ -20,17 +20,20 @@ void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
                       false);
 }
 
+[[gnu::noinline]] void track_change(qz_interpreter* interp, qz_name name, const qz_value* before, const qz_value& after,
+                                    const qz_pos& pos) {
+    std::string message = name->text + ": " + (before ? qz_value_repr(*before) : std::string("<unset>")) + " -> ";
+    message += qz_value_repr(after);
+    qz_interpreter_add_track_event(interp, message, &pos);
+}
+
 // One change of a variable, seen by its observers in this order: the tracking
 // log gets "name: before -> after" ("<unset>" for a new variable; `before` is
 // the earlier value as the history keeps it, so watchers read it as the
 // previous value), and the watchers of the binding run.
-void record_change(qz_interpreter* interp, qz_name name, qz_scope* owner, const qz_value* before,
-                   const qz_value& after, const qz_pos& pos) {
-    if (qz_is_tracked(interp, name)) {
-        std::string message = name->text + ": " + (before ? qz_value_repr(*before) : std::string("<unset>")) + " -> ";
-        message += qz_value_repr(after);
-        qz_interpreter_add_track_event(interp, message, &pos);
-    }
+inline void record_change(qz_interpreter* interp, qz_name name, qz_scope* owner, const qz_value* before,
+                          const qz_value& after, const qz_pos& pos) {
+    if (!interp->tracked_vars.empty() && qz_is_tracked(interp, name)) track_change(interp, name, before, after, pos);
     if (interp->has_watchers()) qz_run_watchers(interp, name, owner, true);
 }
 

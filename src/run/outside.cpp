@@ -22,10 +22,14 @@ struct compiler_choice {
 const char* const PYTHON_PROGRAMS[] = {"python"};
 const compiler_choice CPP_COMPILERS[] = {{"g++.exe", "g++"}, {"clang++.exe", "clang++"}, {"cl.exe", "cl"}};
 const char* const DOTNET_PROGRAM = "dotnet.exe";
+const char* const CSHARP_TOOLS_MISSING = "Could not find dotnet.exe in PATH";
 #else
 const char* const PYTHON_PROGRAMS[] = {"python3", "python"};
 const compiler_choice CPP_COMPILERS[] = {{"g++", "g++"}, {"clang++", "clang++"}};
 const char* const DOTNET_PROGRAM = "dotnet";
+const char* const CSHARP_TOOLS_MISSING =
+    "Could not find dotnet, or mcs and mono, in PATH "
+    "(the packages mono-mcs and mono-runtime provide a C# compiler)";
 #endif
 
 // The throw-away project that `dotnet run` builds around a C# file.
@@ -101,6 +105,52 @@ bool prepare_csharp_project(const std::string& source, const std::string& folder
            write_whole_file(project, CSHARP_PROJECT_TEXT);
 }
 
+bool run_csharp_with_dotnet(const std::string& dotnet, const std::string& source, qz_error& err) {
+    std::string folder;
+    if (!qz_os_temp_dir(&folder)) return fail(err, "Could not create a temporary C# project directory");
+    std::string project = qz_join_path(folder, "Quazelle.csproj");
+    bool ok = false;
+    if (!prepare_csharp_project(source, folder, project)) {
+        fail(err, "Could not prepare the temporary C# project");
+    } else {
+        int code = 0;
+        bool ran = qz_os_run_process({dotnet, "run", "--project", project, "--configuration", "Release"}, &code);
+        ok = process_result("dotnet", source, ran, code, err);
+    }
+    qz_os_remove_tree(folder);
+    return ok;
+}
+
+#ifndef _WIN32
+// Linux distributions seldom package dotnet but do package Mono's C# compiler
+// and runtime, which the runner falls back to.
+struct mono_tools {
+    std::string compiler;  // mcs
+    std::string runtime;   // mono
+};
+
+bool find_mono(mono_tools* tools) {
+    return qz_os_find_executable("mcs", &tools->compiler) && qz_os_find_executable("mono", &tools->runtime);
+}
+
+// Compiles the source into a temporary folder and runs the program with Mono;
+// the compiler's diagnostics go straight to the console.
+bool run_csharp_with_mono(const mono_tools& tools, const std::string& source, qz_error& err) {
+    std::string folder;
+    if (!qz_os_temp_dir(&folder)) return fail(err, "Could not create a temporary C# project directory");
+    std::string program = qz_join_path(folder, "Program.exe");
+    int code = 0;
+    bool ran = qz_os_run_process({tools.compiler, "-out:" + program, source}, &code);
+    bool ok = process_result("mcs", source, ran, code, err);
+    if (ok) {
+        ran = qz_os_run_process({tools.runtime, program}, &code);
+        ok = process_result("mono", source, ran, code, err);
+    }
+    qz_os_remove_tree(folder);
+    return ok;
+}
+#endif
+
 bool launch_document(const std::string& path, qz_error& err) { return qz_launch_path(path, err); }
 
 struct outside_handler {
@@ -167,20 +217,12 @@ bool qz_execute_csharp_file(const std::string& path, qz_error& err) {
     std::string source;
     if (!validate_native_source(path, "C#", &source, err)) return false;
     std::string dotnet;
-    if (!qz_os_find_executable(DOTNET_PROGRAM, &dotnet)) return fail(err, "Could not find dotnet.exe in PATH");
-    std::string folder;
-    if (!qz_os_temp_dir(&folder)) return fail(err, "Could not create a temporary C# project directory");
-    std::string project = qz_join_path(folder, "Quazelle.csproj");
-    bool ok = false;
-    if (!prepare_csharp_project(source, folder, project)) {
-        fail(err, "Could not prepare the temporary C# project");
-    } else {
-        int code = 0;
-        bool ran = qz_os_run_process({dotnet, "run", "--project", project, "--configuration", "Release"}, &code);
-        ok = process_result("dotnet", source, ran, code, err);
-    }
-    qz_os_remove_tree(folder);
-    return ok;
+    if (qz_os_find_executable(DOTNET_PROGRAM, &dotnet)) return run_csharp_with_dotnet(dotnet, source, err);
+#ifndef _WIN32
+    mono_tools mono;
+    if (find_mono(&mono)) return run_csharp_with_mono(mono, source, err);
+#endif
+    return fail(err, CSHARP_TOOLS_MISSING);
 }
 
 bool qz_execute_cpp_file(const std::string& path, qz_error& err) {

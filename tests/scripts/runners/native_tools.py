@@ -3,9 +3,11 @@
 
 Usage: native_tools.py QUAZELLE CHECK
 
-  csharp               C# files through dotnet: output, a non-zero exit status,
-                       and the temporary project removed afterwards. dotnet is
-                       often not installed, so the check is skipped then.
+  csharp               C# files through every real toolset present (dotnet, and
+                       Mono's mcs and mono): output, the arguments the program
+                       gets, a non-zero exit status, a compile error, the
+                       example examples/hello.cs, and the temporary files
+                       removed afterwards. Skipped when no toolset is present.
   cpp_compile_failure  a C++ file that does not compile. The compiler's own
                        diagnostics differ between versions, so only our report
                        (its last line), the exit status and the clean-up are
@@ -22,7 +24,7 @@ import tempfile
 SKIP = 77
 
 
-def run_quazelle(binary, files, args):
+def run_quazelle(binary, files, args, extra_env=None):
     """Runs quazelle in a scratch folder holding `files`; returns the result and
     the names left in the folder that TMPDIR points at."""
     scratch = tempfile.mkdtemp(prefix="qztools")
@@ -32,7 +34,7 @@ def run_quazelle(binary, files, args):
         for name, text in files.items():
             with open(os.path.join(scratch, name), "w") as f:
                 f.write(text)
-        env = dict(os.environ, NO_COLOR="1", TMPDIR=temp)
+        env = dict(os.environ, NO_COLOR="1", TMPDIR=temp, **(extra_env or {}))
         env.pop("TERM", None)
         proc = subprocess.run([binary] + args, cwd=scratch, env=env, capture_output=True, timeout=280)
         left = [n for n in os.listdir(temp) if n.startswith("qzs")]
@@ -51,24 +53,96 @@ def expect(failures, label, actual, wanted):
         failures.append(f"{label}:\n  expected {wanted!r}\n  actual   {actual!r}")
 
 
+# C# sources for the csharp check, in the classic form that both dotnet and
+# Mono's mcs compile.
+CSHARP_HELLO = """using System;
+class Hello {
+    static void Main(string[] args) {
+        Console.WriteLine("hello from C#");
+        Console.WriteLine("arguments: " + args.Length);
+    }
+}
+"""
+CSHARP_EXIT2 = """class Exit2 {
+    static int Main() {
+        System.Console.WriteLine("about to return 2");
+        return 2;
+    }
+}
+"""
+CSHARP_BROKEN = """class Broken {
+    static void Main() { int number = "text"; }
+}
+"""
+EXAMPLE_HELLO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "hello.cs")
+
+
+def csharp_toolsets():
+    """The real C# tools here, as (label, compiler name in reports, program name
+    in reports, extra PATH folder). Mono runs from a folder that holds only mcs
+    and mono, so that it is tested even where dotnet is installed too."""
+    toolsets = []
+    if shutil.which("dotnet"):
+        toolsets.append(("dotnet", "dotnet", "dotnet", None))
+    if shutil.which("mcs") and shutil.which("mono"):
+        toolsets.append(("mono", "mcs", "mono", ["mcs", "mono"]))
+    return toolsets
+
+
+def check_csharp_with(binary, label, compiler, runtime, only_tools):
+    failures = []
+    bin_dir = None
+    env = {}
+    if only_tools:
+        bin_dir = tempfile.mkdtemp(prefix="qztoolbin")
+        for tool in only_tools:
+            os.symlink(shutil.which(tool), os.path.join(bin_dir, tool))
+        env["PATH"] = bin_dir
+    try:
+        proc, _, left = run_quazelle(binary, {"hello.cs": CSHARP_HELLO}, ["hello.cs"], env)
+        expect(failures, f"{label} hello.cs status", proc.returncode, 0)
+        lines = proc.stdout.decode(errors="replace").splitlines()
+        expect(failures, f"{label} hello.cs output", [l for l in lines if "hello" in l or "arguments" in l],
+               ["hello from C#", "arguments: 0"])
+        expect(failures, f"{label} hello.cs temporary files", left, [])
+
+        proc, scratch, left = run_quazelle(binary, {"exit2.cs": CSHARP_EXIT2}, ["exit2.cs"], env)
+        expect(failures, f"{label} exit2.cs status", proc.returncode, 1)
+        expect(failures, f"{label} exit2.cs output", "about to return 2" in proc.stdout.decode(errors="replace"), True)
+        source = os.path.join(scratch, "exit2.cs")
+        expect(failures, f"{label} exit2.cs report", last_line(proc.stderr),
+               f"Runtime Error: {runtime} failed while running '{source}' (exit status 2)")
+        expect(failures, f"{label} exit2.cs temporary files", left, [])
+
+        # The compiler's own diagnostic reaches the console, then our report names the compiler.
+        proc, scratch, left = run_quazelle(binary, {"broken.cs": CSHARP_BROKEN}, ["broken.cs"], env)
+        expect(failures, f"{label} broken.cs status", proc.returncode, 1)
+        expect(failures, f"{label} broken.cs diagnostic", b"CS0029" in proc.stdout + proc.stderr, True)
+        source = os.path.join(scratch, "broken.cs")
+        expect(failures, f"{label} broken.cs report", last_line(proc.stderr),
+               f"Runtime Error: {compiler} failed while running '{source}' (exit status 1)")
+        expect(failures, f"{label} broken.cs temporary files", left, [])
+
+        proc, _, left = run_quazelle(binary, {}, [os.path.realpath(EXAMPLE_HELLO)], env)
+        expect(failures, f"{label} examples/hello.cs status", proc.returncode, 0)
+        lines = proc.stdout.decode(errors="replace").splitlines()
+        expect(failures, f"{label} examples/hello.cs output", [l for l in lines if l.startswith("Hello from")],
+               [f"Hello from C#, line {n}" for n in (1, 2, 3)])
+        expect(failures, f"{label} examples/hello.cs temporary files", left, [])
+    finally:
+        if bin_dir:
+            shutil.rmtree(bin_dir, ignore_errors=True)
+    return failures
+
+
 def check_csharp(binary):
-    if not shutil.which("dotnet"):
-        print("SKIPPED: dotnet is not on the search path, so C# files cannot run here")
+    toolsets = csharp_toolsets()
+    if not toolsets:
+        print("SKIPPED: neither dotnet nor mcs and mono are on the search path, so C# files cannot run here")
         return SKIP
     failures = []
-    hello = 'System.Console.WriteLine("hello from C#");\n'
-    proc, _, left = run_quazelle(binary, {"hello.cs": hello}, ["hello.cs"])
-    expect(failures, "hello.cs status", proc.returncode, 0)
-    expect(failures, "hello.cs output", "hello from C#" in proc.stdout.decode(errors="replace"), True)
-    expect(failures, "hello.cs temporary project", left, [])
-
-    failing = 'System.Console.WriteLine("about to return 2");\nreturn 2;\n'
-    proc, scratch, left = run_quazelle(binary, {"exit2.cs": failing}, ["exit2.cs"])
-    expect(failures, "exit2.cs status", proc.returncode, 1)
-    source = os.path.join(scratch, "exit2.cs")
-    expect(failures, "exit2.cs report", last_line(proc.stderr),
-           f"Runtime Error: dotnet failed while running '{source}' (exit status 2)")
-    expect(failures, "exit2.cs temporary project", left, [])
+    for toolset in toolsets:
+        failures += check_csharp_with(binary, *toolset)
     return report(failures)
 
 
