@@ -61,7 +61,7 @@ std::vector<std::string> name_candidates(const std::string& typed, const qz_scop
     const qz_scope* global = scope;
     while (global && global->parent) global = global->parent.get();
     auto add_names = [&](const qz_scope* s) {
-        for (const qz_scope_entry& e : s->entries) {
+        for (const qz_scope_entry& e : s->entries()) {
             std::string word = qz_underscored(qz_name_text(e.name));
             if (starts_with(word, typed)) add_unique(out, std::move(word));
         }
