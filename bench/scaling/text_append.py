@@ -1,7 +1,12 @@
 # Growing a text two bytes at a time.
 import sys
-n = int(sys.argv[1])
-s = ""
-for _ in range(n):
-    s += "ab"
-print(len(s))
+
+
+def main(n):
+    s = ""
+    for _ in range(n):
+        s += "ab"
+    return len(s)
+
+
+print(main(int(sys.argv[1])))
