@@ -1,33 +1,58 @@
 #!/usr/bin/env python3
-"""Runs each program of bench/programs/ in Quazelle, Python 3 and Lua 5.4 and
-prints the time ratios quazelle/python3 and quazelle/lua with their geometric
-means. Each program runs several times; the best time counts. The peers'
-real interpreter binaries are timed (not wrapper scripts on the path).
+"""Runs the benchmark programs in Quazelle, Python 3 and Lua 5.4 and prints
+time and peak-memory ratios.
 
-Usage: run.py QUAZELLE [--repeat N] [NAME ...]
+- programs/: fixed-size programs; each runs several times, the best time counts.
+- scaling/: workloads that take their size as the first script argument; each
+  runs once at three sizes a decade apart, and the table adds each
+  interpreter's growth exponent between neighbouring sizes (1.0 is linear,
+  2.0 quadratic), so a hidden quadratic cost shows however fast the machine.
+
+The peers' real interpreter binaries are timed (not wrapper scripts on the
+path). Peak memory is each program's maximum resident set size, taken by
+qz_peak_rss (bench/peak_rss.cpp) from the quazelle build.
+
+Usage: run.py QUAZELLE [--repeat N] [--quick] [NAME ...]
+  --quick  runs the scaling workloads at their two smaller sizes only
 """
 import math
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = os.path.join(HERE, "programs")
+SCALING = os.path.join(HERE, "scaling")
+PEAK_RSS = None  # the qz_peak_rss tool beside the quazelle build
+
+# Smallest size of each scaling workload; the others are 10x and 100x.
+BASE_SIZES = {
+    "grid": 100,
+    "watched_append": 1000,
+    "shared": 1000,
+    "drop_objects": 10000,
+    "text_append": 3000,
+    "file_lines": 3000,
+}
 
 
-def best_time(cmd, repeat):
-    best, output = None, None
-    for _ in range(repeat):
+def run_once(cmd, cwd):
+    """(seconds, peak resident kilobytes, stdout) of one run."""
+    with tempfile.NamedTemporaryFile() as peak:
         start = time.perf_counter()
-        proc = subprocess.run(cmd, capture_output=True, cwd=PROGRAMS)
+        proc = subprocess.run([PEAK_RSS, peak.name] + cmd, cwd=cwd, capture_output=True)
         elapsed = time.perf_counter() - start
         if proc.returncode != 0:
             raise RuntimeError(f"{' '.join(cmd)} failed:\n{proc.stderr.decode(errors='replace')}")
-        output = proc.stdout
-        best = elapsed if best is None else min(best, elapsed)
-    return best, output
+        return elapsed, int(open(peak.name).read()), proc.stdout
+
+
+def best_run(cmd, cwd, repeat):
+    runs = [run_once(cmd, cwd) for _ in range(repeat)]
+    return min(r[0] for r in runs), max(r[1] for r in runs), runs[-1][2]
 
 
 def lua_binary():
@@ -38,41 +63,100 @@ def lua_binary():
     return None
 
 
+def geomean(xs):
+    return math.exp(sum(math.log(x) for x in xs) / len(xs)) if xs else float("nan")
+
+
+def exponent(t_small, t_big, factor=10):
+    # Timings under a few milliseconds are mostly start-up: they say nothing of growth.
+    return math.log(max(t_big, 1e-3) / max(t_small, 1e-3)) / math.log(factor)
+
+
+class Table:
+    def __init__(self, peers):
+        self.peers = peers  # [(label, binary, extension)]
+        self.time_ratios = {label: [] for label, _, _ in peers}
+        self.mem_ratios = {label: [] for label, _, _ in peers}
+
+    def header(self, first):
+        cols = f"{first:<22} {'qz s':>8} {'qz MB':>7}"
+        for label, _, _ in self.peers:
+            cols += f" {label + ' s':>8} {'t/' + label:>7} {'m/' + label:>7}"
+        return cols
+
+    def row(self, title, quazelle, cwd, script, extra, repeat):
+        q_time, q_kb, q_out = best_run([quazelle, script + ".qz"] + extra, cwd, repeat)
+        line = f"{title:<22} {q_time:>8.3f} {q_kb / 1024:>7.1f}"
+        times = {"qz": q_time}
+        for label, binary, ext in self.peers:
+            p_time, p_kb, p_out = best_run([binary, script + ext] + extra, cwd, repeat)
+            if label == "py" and q_out.split() != p_out.split():
+                print(f"{title}: outputs differ\n quazelle: {q_out!r}\n python3: {p_out!r}")
+            self.time_ratios[label].append(q_time / p_time)
+            self.mem_ratios[label].append(q_kb / p_kb)
+            line += f" {p_time:>8.3f} {q_time / p_time:>7.2f} {q_kb / p_kb:>7.2f}"
+            times[label] = p_time
+        print(line, flush=True)
+        return times
+
+    def footer(self):
+        line = f"{'geomean':<22} {'':>8} {'':>7}"
+        for label, _, _ in self.peers:
+            line += f" {'':>8} {geomean(self.time_ratios[label]):>7.2f} {geomean(self.mem_ratios[label]):>7.2f}"
+        print(line)
+
+
 def main():
     args = sys.argv[1:]
     if not args:
         print(__doc__)
         return 2
     quazelle = os.path.abspath(args.pop(0))
+    global PEAK_RSS
+    PEAK_RSS = os.path.join(os.path.dirname(quazelle), "bench", "qz_peak_rss")
+    if not os.path.exists(PEAK_RSS):
+        print(f"{PEAK_RSS} is missing: build the qz_peak_rss target first")
+        return 2
     repeat = 3
     if "--repeat" in args:
         i = args.index("--repeat")
         repeat = int(args[i + 1])
         del args[i:i + 2]
-    names = args or sorted(f[:-3] for f in os.listdir(PROGRAMS) if f.endswith(".qz"))
-    python = os.path.realpath(sys.executable)
+    quick = "--quick" in args
+    if quick:
+        args.remove("--quick")
+    programs = sorted(f[:-3] for f in os.listdir(PROGRAMS) if f.endswith(".qz"))
+    workloads = sorted(f[:-3] for f in os.listdir(SCALING) if f.endswith(".qz"))
+    if args:
+        programs = [p for p in programs if p in args]
+        workloads = [w for w in workloads if w in args]
+
+    peers = [("py", os.path.realpath(sys.executable), ".py")]
     lua = lua_binary()
+    if lua:
+        peers.append(("lua", lua, ".lua"))
+    table = Table(peers)
 
-    print(f"{'benchmark':<10} {'quazelle':>9} {'python3':>9} {'lua5.4':>9} {'q/py':>7} {'q/lua':>7}")
-    py_ratios, lua_ratios = [], []
-    for name in names:
-        q_time, q_out = best_time([quazelle, name + ".qz"], repeat)
-        p_time, p_out = best_time([python, name + ".py"], repeat)
-        if q_out.split() != p_out.split():
-            print(f"{name}: outputs differ\n quazelle: {q_out!r}\n python3: {p_out!r}")
-        py_ratios.append(q_time / p_time)
-        l_text, lua_text = "-", "-"
-        if lua:
-            l_time, _ = best_time([lua, name + ".lua"], repeat)
-            lua_ratios.append(q_time / l_time)
-            l_text, lua_text = f"{l_time:.3f}", f"{q_time / l_time:.2f}"
-        print(f"{name:<10} {q_time:>9.3f} {p_time:>9.3f} {l_text:>9} {q_time / p_time:>7.2f} {lua_text:>7}")
+    print(table.header("program"))
+    for name in programs:
+        table.row(name, quazelle, PROGRAMS, name, [], repeat)
 
-    def geomean(xs):
-        return math.exp(sum(math.log(x) for x in xs) / len(xs)) if xs else float("nan")
+    growth = []
+    for name in workloads:
+        base = BASE_SIZES.get(name, 1000)
+        sizes = [base, base * 10] + ([] if quick else [base * 100])
+        times = [table.row(f"{name} n={size}", quazelle, SCALING, name, [str(size)], 1) for size in sizes]
+        growth.append((name, times))
+    table.footer()
 
-    print(f"{'geomean':<10} {'':>9} {'':>9} {'':>9} {geomean(py_ratios):>7.2f} "
-          f"{geomean(lua_ratios) if lua_ratios else float('nan'):>7.2f}")
+    print()
+    print(f"{'growth exponent':<22} " + " ".join(f"{label:>11}" for label in ["qz"] + [p[0] for p in peers]))
+    for name, times in growth:
+        cells = []
+        for label in ["qz"] + [p[0] for p in peers]:
+            steps = [exponent(a[label], b[label]) for a, b in zip(times, times[1:])]
+            cells.append("/".join(f"{e:.1f}" for e in steps))
+        print(f"{name:<22} " + " ".join(f"{c:>11}" for c in cells))
     return 0
 
 

@@ -25,11 +25,13 @@ bool qz_args_all_numbers(const qz_value* args, size_t first, size_t argc, qz_err
 }
 
 qz_pending_change qz_begin_change(qz_interpreter* interp, const qz_value& container) {
-    bool observed = interp && interp->has_watchers();
-    return {interp, container, observed ? qz_value_copy(container) : qz_value(), observed};
+    return {interp, qz_interpreter_begin_mutation(interp, container)};
 }
 
-void qz_finish_change(const qz_pending_change& change) {
-    if (!change.interp) return;
-    qz_interpreter_notify_mutation(change.interp, change.container, change.has_before ? &change.before : nullptr);
+void qz_finish_change(qz_pending_change& change, const qz_value* appended) {
+    if (!change.interp || change.mutation.sites.empty()) return;
+    if (appended)
+        qz_interpreter_finish_mutation(change.interp, change.mutation, qz_value(), *appended);
+    else
+        qz_interpreter_finish_mutation(change.interp, change.mutation);
 }

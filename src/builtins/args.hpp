@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "builtins/registry.hpp"
+#include "interp/interpreter.hpp"
 
 // A copy of `text` with every ASCII letter upper-cased (upper) or lower-cased.
 std::string qz_dup_case(std::string_view text, bool upper);
@@ -20,15 +21,13 @@ bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, c
 bool qz_args_all_numbers(const qz_value* args, size_t first, size_t argc, qz_error& err, const char* message);
 
 // An in-place change of a list or dictionary, reported to the interpreter once
-// it is done. The earlier state is copied only when a watcher could see it.
+// it is done (see qz_mutation).
 struct qz_pending_change {
     qz_interpreter* interp;
-    qz_value container;
-    qz_value before;  // deep copy of the earlier state, or none
-    bool has_before;
+    qz_mutation mutation;
 };
 
 // Call before changing the container.
 qz_pending_change qz_begin_change(qz_interpreter* interp, const qz_value& container);
-// Call after the change: hands the container and its earlier state to the interpreter.
-void qz_finish_change(const qz_pending_change& change);
+// Call after the change; `appended`: the item an append added, if that was the change.
+void qz_finish_change(qz_pending_change& change, const qz_value* appended = nullptr);

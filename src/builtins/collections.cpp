@@ -128,7 +128,7 @@ qz_value qz_builtin_append(qz_interpreter* interp, const qz_value* args, size_t,
     if (!qz_arg_list(args, 0, err, APPEND_USAGE)) return {};
     qz_pending_change change = qz_begin_change(interp, args[0]);
     qz_list_push(args[0], args[1]);
-    qz_finish_change(change);
+    qz_finish_change(change, &args[1]);
     return args[0];
 }
 

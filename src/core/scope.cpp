@@ -16,6 +16,36 @@ struct qz_scope_store {
         return at < 0 ? nullptr : &entries[static_cast<size_t>(at)];
     }
 
+    // An object's scope holds the object (self, this) and the object's methods
+    // hold the scope as their closure: a cycle counting alone never frees. It
+    // is garbage when every reference to the object comes from the scope's
+    // values, and every reference to the scope from the object and from
+    // methods that only the scope holds.
+    static bool unreachable(const qz_object_rec* object) {
+        const qz_scope* scope = object->scope.get();
+        uint32_t object_refs = 0;
+        uint32_t scope_refs = 1;  // the object's own
+        for (const qz_scope_entry& e : scope->entries_) {
+            if (e.value.heap() == object)
+                ++object_refs;
+            else if (e.value.is(QZ_FUNCTION) && e.value.heap()->refs == 1 && e.value.function()->closure.get() == scope)
+                ++scope_refs;
+        }
+        return object_refs == object->refs && scope_refs == scope->refs;
+    }
+
+    // Drops the scope's values and histories, which frees the object and the scope.
+    static void break_cycle(qz_object_rec* object) {
+        ++object->refs;
+        qz_value keep = qz_value::adopt(object);  // freed last, once the cycle is gone
+        std::vector<qz_value> values;
+        std::vector<qz_history> histories;
+        for (qz_scope_entry& e : object->scope->entries_) {
+            values.push_back(std::move(e.value));
+            histories.push_back(std::move(e.history));
+        }
+    }
+
     static qz_scope_entry* append(qz_scope* s, qz_name name, bool local) {
         auto& entries = s->entries_;
         // Call scopes mostly hold a few names: one allocation instead of three growth steps.
@@ -193,29 +223,59 @@ qz_scope* qz_scope_root(qz_scope* scope) {
     return scope;
 }
 
+void qz_object_released(qz_object_rec* object) {
+    if (object->scope && qz_scope_store::unreachable(object)) qz_scope_store::break_cycle(object);
+}
+
 // ---- history ------------------------------------------------------------------------
 
-void qz_history::push(qz_value value) {
+qz_history::kept& qz_history::append_slot(qz_value value) {
     if (values_.size() >= static_cast<size_t>(QZ_HISTORY_LIMIT)) values_.erase(values_.begin());
-    values_.push_back(std::move(value));
+    values_.push_back(kept{std::move(value)});
     trail_.reset();
+    return values_.back();
+}
+
+void qz_history::push(qz_value value) { append_slot(std::move(value)); }
+
+const qz_value& qz_history::push_copy(const qz_value& container) {
+    uint64_t stamp = qz_container_stamp(container);
+    uint64_t change = qz_last_container_change();
+    qz_value copy;
+    for (size_t i = values_.size(); i-- > 0 && copy.is_none();)
+        if (values_[i].stamp == stamp && values_[i].change == change) copy = values_[i].value;
+    kept& slot = append_slot(copy.is_none() ? qz_value_copy(container) : std::move(copy));
+    slot.stamp = stamp;
+    slot.change = change;
+    return slot.value;
+}
+
+const qz_value& qz_history::push_earlier(qz_value old) {
+    if (!old.is_list() && !old.is_dict()) return append_slot(std::move(old)).value;
+    if (old.heap()->refs == 1 && !qz_holds_containers(old)) return append_slot(std::move(old)).value;
+    return push_copy(old);
 }
 
 qz_value* qz_history::catch_up(const qz_value& container) {
     if (!trail_ || values_.empty()) return nullptr;
     std::unique_ptr<trail> t = std::move(trail_);
-    qz_value& newest = values_.back();
-    // A newest value someone else holds (read through `prev`) must not change.
-    if (newest.kind() != container.kind() || newest.heap()->refs != 1) return nullptr;
-    if (t->source != container.heap() || t->stamp != qz_container_stamp(container)) return nullptr;
-    if (newest.is_list())
-        qz_list_set(newest, static_cast<size_t>(t->key.num()), std::move(t->value));
+    kept& newest = values_.back();
+    // A newest value someone else holds (another slot, or a reader) must not change.
+    if (newest.value.kind() != container.kind() || newest.value.heap()->refs != 1) return nullptr;
+    uint64_t stamp = qz_container_stamp(container);
+    if (t->source != container.heap() || t->stamp != stamp || qz_last_container_change() != stamp) return nullptr;
+    if (t->key.is_none())
+        qz_list_push(newest.value, std::move(t->value));
+    else if (newest.value.is_list())
+        qz_list_set(newest.value, static_cast<size_t>(t->key.num()), std::move(t->value));
     else
-        qz_dict_set(newest, t->key, std::move(t->value), nullptr);
-    return &newest;
+        qz_dict_set(newest.value, t->key, std::move(t->value), nullptr);
+    newest.stamp = newest.change = 0;
+    return &newest.value;
 }
 
-void qz_history::follow(const qz_value& container, qz_value key, qz_value value) {
+void qz_history::follow(const qz_value& container, qz_value key, const qz_value& value) {
     if (values_.empty()) return;
-    trail_.reset(new trail{container.heap(), qz_container_stamp(container), std::move(key), std::move(value)});
+    if ((value.is_list() || value.is_dict()) && (value.heap()->refs != 2 || qz_holds_containers(value))) return;
+    trail_.reset(new trail{container.heap(), qz_container_stamp(container), std::move(key), qz_value_copy(value)});
 }

@@ -21,42 +21,60 @@ constexpr int QZ_HISTORY_LIMIT = 10;
 
 // A variable's earlier values, oldest first, at most QZ_HISTORY_LIMIT.
 //
-// Changing a container by index (`scores[i] = x`) puts the container's state
-// before the change into its variable's history. Copying the whole container
-// each time would make a loop that fills a list by index quadratic, so the
-// newest copy can "follow" its container one change behind: it remembers the
-// change just made, and the next index change replays it onto the copy instead
-// of copying again. Only the newest value can ever be read, so this loses nothing.
+// Each earlier list or dictionary is kept as a deep copy of its state at the
+// time, yet copying the whole container at every change would make loops
+// quadratic. Only the newest value can ever be read, which allows three
+// shortcuts, none of them observable:
+// - a container nothing else holds goes in as it is (it can never change);
+// - a container in a state a copy already held shows (same stamp, and no
+//   container changed since that copy was made) shares that copy;
+// - after an index change or an append the newest copy "follows" its
+//   container one change behind: it remembers the change, and the next change
+//   replays it onto the copy instead of copying again, provided no container
+//   anywhere changed in between (so nothing nested inside changed either).
 class qz_history {
 public:
     bool empty() const { return values_.empty(); }
     size_t size() const { return values_.size(); }
-    const qz_value& operator[](size_t i) const { return values_[i]; }
+    const qz_value& operator[](size_t i) const { return values_[i].value; }
     // The newest value, or null.
-    const qz_value* newest() const { return values_.empty() ? nullptr : &values_.back(); }
-    qz_value* newest() { return values_.empty() ? nullptr : &values_.back(); }
+    const qz_value* newest() const { return values_.empty() ? nullptr : &values_.back().value; }
+    qz_value* newest() { return values_.empty() ? nullptr : &values_.back().value; }
 
     // Appends, dropping the oldest value beyond the limit.
     void push(qz_value value);
+    // Appends a variable's replaced value: as it is, or a deep copy of a
+    // container (see above). Returns the value as kept.
+    const qz_value& push_earlier(qz_value old);
+    // Appends a deep copy of the container's present state.
+    const qz_value& push_copy(const qz_value& container);
 
-    // When the newest value follows `container` and nothing else changed either
-    // since, replays the remembered change so that the newest value equals the
+    // When the newest value follows `container` and nothing changed since,
+    // replays the remembered change so that the newest value equals the
     // container's present state, and returns it; null otherwise.
     qz_value* catch_up(const qz_value& container);
 
-    // Remembers that the newest value equals `container` as it is now, except that
-    // the container's `key` (a list position as a number, or a dictionary key) now
-    // holds `value`. Only for a newest value without containers inside.
-    void follow(const qz_value& container, qz_value key, qz_value value);
+    // Remembers that the newest value equals `container` as it is now, except
+    // for the change just made: `key` (a list position as a number, or a
+    // dictionary key) set to `value`, or `value` appended when `key` is none.
+    // A container `value` is followed only when it holds no containers and only
+    // the container and the caller hold it (a copy of it keeps no sharing).
+    void follow(const qz_value& container, qz_value key, const qz_value& value);
 
 private:
+    struct kept {
+        qz_value value;
+        uint64_t stamp = 0;   // for a copy: its source's stamp when copied
+        uint64_t change = 0;  // and the latest container change then
+    };
     struct trail {
         const qz_heap* source;  // not owned: compared by address together with the stamp
         uint64_t stamp;
         qz_value key;
-        qz_value value;
+        qz_value value;  // a private copy
     };
-    std::vector<qz_value> values_;
+    kept& append_slot(qz_value value);
+    std::vector<kept> values_;
     std::unique_ptr<trail> trail_;  // set while the newest value follows a container
 };
 

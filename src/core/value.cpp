@@ -155,10 +155,25 @@ qz_value qz_make_gui(std::string name, void* handle) {
     return qz_value::adopt(rec);
 }
 
-static uint64_t next_stamp() {
-    static uint64_t last = 0;
-    return ++last;
+namespace {
+uint64_t g_last_stamp = 0;
+uint64_t g_last_change = 0;
+}  // namespace
+
+static uint64_t next_stamp() { return ++g_last_stamp; }
+
+// The new stamp of a container that changes now (`current`: its stamp so far).
+// The change becomes the latest change, unless nothing was stamped since the
+// container's own last stamp: a container being filled right after it was made
+// is not inside any other yet, so no history copy can depend on it.
+static uint64_t change_stamp(uint64_t current) {
+    bool continuing = current == g_last_stamp;
+    uint64_t stamp = next_stamp();
+    if (!continuing) g_last_change = stamp;
+    return stamp;
 }
+
+uint64_t qz_last_container_change() { return g_last_change; }
 
 // ---- files ------------------------------------------------------------------------
 
@@ -179,14 +194,14 @@ void qz_list_set(const qz_value& list, size_t index, qz_value item) {
     qz_list_rec* rec = list.list();
     if (index < rec->items.size()) {
         rec->items[index] = std::move(item);
-        rec->stamp = next_stamp();
+        rec->stamp = change_stamp(rec->stamp);
     }
 }
 
 void qz_list_push(const qz_value& list, qz_value item) {
     if (!list.is_list()) return;
     list.list()->items.push_back(std::move(item));
-    list.list()->stamp = next_stamp();
+    list.list()->stamp = change_stamp(list.list()->stamp);
 }
 
 void qz_list_insert(const qz_value& list, size_t index, qz_value item) {
@@ -194,7 +209,7 @@ void qz_list_insert(const qz_value& list, size_t index, qz_value item) {
     auto& items = list.list()->items;
     if (index > items.size()) index = items.size();
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
-    list.list()->stamp = next_stamp();
+    list.list()->stamp = change_stamp(list.list()->stamp);
 }
 
 qz_value qz_list_pop_at(const qz_value& list, size_t index) {
@@ -203,7 +218,7 @@ qz_value qz_list_pop_at(const qz_value& list, size_t index) {
     if (index >= items.size()) return qz_value();
     qz_value removed = std::move(items[index]);
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
-    list.list()->stamp = next_stamp();
+    list.list()->stamp = change_stamp(list.list()->stamp);
     return removed;
 }
 
@@ -217,7 +232,7 @@ void qz_list_clear(const qz_value& list) {
     old.swap(rec->items);
     old.clear();
     rec->items.swap(old);  // keeps the storage for refilling
-    rec->stamp = next_stamp();
+    rec->stamp = change_stamp(rec->stamp);
 }
 
 void qz_list_reserve(const qz_value& list, size_t capacity) {
@@ -303,7 +318,7 @@ bool qz_dict_set(const qz_value& dict, const qz_value& key, qz_value value, qz_e
     if (!dict.is_dict()) return false;
     if (!qz_is_dict_key_kind(key)) return refuse_key(err);
     qz_dict_rec* d = dict.dict();
-    d->stamp = next_stamp();
+    d->stamp = change_stamp(d->stamp);
     ptrdiff_t at = dict_find(d, key);
     if (at >= 0) {
         d->entries[static_cast<size_t>(at)].value = std::move(value);
@@ -338,7 +353,7 @@ void qz_dict_clear(const qz_value& dict) {
     d->index.clear();
     old.clear();
     d->entries.swap(old);  // keeps the storage for refilling
-    d->stamp = next_stamp();
+    d->stamp = change_stamp(d->stamp);
 }
 
 std::span<const qz_dict_entry> qz_dict_entries(const qz_value& dict) {
@@ -571,6 +586,12 @@ qz_value qz_value_copy(const qz_value& v) {
 }
 
 // ---- queries ------------------------------------------------------------------------
+
+bool qz_holds_containers(const qz_value& v) {
+    auto holds = [](const qz_value& item) { return item.is_list() || item.is_dict(); };
+    if (v.is_list()) return std::ranges::any_of(qz_list_items(v), holds);
+    return std::ranges::any_of(qz_dict_entries(v), [&](const qz_dict_entry& e) { return holds(e.value); });
+}
 
 bool qz_is_truthy(const qz_value& v) {
     switch (v.kind()) {

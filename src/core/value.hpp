@@ -10,7 +10,9 @@
 //
 // Lists and dictionaries are reached only through the operations declared here,
 // never through their storage, so their representation can change.
-// Records that reach themselves (an object and its scope) are never freed.
+// An object and its scope reach each other (self, this, methods); the cycle is
+// broken when nothing else reaches it (qz_object_released). Other records that
+// reach themselves (a list inside itself) are never freed.
 #pragma once
 
 #include <cstddef>
@@ -81,6 +83,9 @@ struct qz_gui_rec;
 // Frees a heap record whose count reached 0 (iteratively for nested containers,
 // so releasing a deeply nested list cannot overflow the stack).
 void qz_heap_destroy(qz_heap* h);
+// Called when an object loses a reference but keeps some: frees it when only
+// its own scope still reaches it (see core/scope.cpp).
+void qz_object_released(qz_object_rec* object);
 
 class qz_value {
 public:
@@ -153,7 +158,11 @@ private:
     friend qz_value qz_make_number(double);
     friend qz_value qz_make_bool(bool);
     void release() noexcept {
-        if (kind_ >= QZ_TEXT && --u_.ptr->refs == 0) qz_heap_destroy(u_.ptr);
+        if (kind_ < QZ_TEXT) return;
+        if (--u_.ptr->refs == 0)
+            qz_heap_destroy(u_.ptr);
+        else if (kind_ == QZ_OBJECT)
+            qz_object_released(object());
     }
     qz_kind kind_;
     union {
@@ -299,6 +308,10 @@ std::span<const qz_dict_entry> qz_dict_entries(const qz_value& dict);
 // process, so that "the same container in the same state" is one comparison
 // (the variable history uses it to follow a container; see core/scope.hpp).
 uint64_t qz_container_stamp(const qz_value& container);
+// The stamp of the container changed last (0 before any change): while it is
+// still a given container's stamp, no container that existed then has changed
+// since (containers made later may have been filled).
+uint64_t qz_last_container_change();
 
 // ---- comparison, copy, queries ---------------------------------------------
 
@@ -310,6 +323,9 @@ bool qz_values_equal(const qz_value& a, const qz_value& b);
 // Deep copy of lists and dictionaries (a container inside itself maps onto its
 // own copy); every other kind is returned as the same value.
 qz_value qz_value_copy(const qz_value& v);
+
+// Whether a list or dictionary has a list or dictionary among its items or values.
+bool qz_holds_containers(const qz_value& v);
 
 bool qz_is_truthy(const qz_value& v);
 // "none", "number", "boolean", "text", "list", "dictionary", "function", "file", "object", "gui".

@@ -20,12 +20,6 @@ void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
                       false);
 }
 
-bool holds_containers(const qz_value& v) {
-    auto holds = [](const qz_value& item) { return item.is_list() || item.is_dict(); };
-    if (v.is_list()) return std::ranges::any_of(qz_list_items(v), holds);
-    return std::ranges::any_of(qz_dict_entries(v), [&](const qz_dict_entry& e) { return holds(e.value); });
-}
-
 [[gnu::noinline]] void track_change(qz_interpreter* interp, qz_name name, const qz_value* before, const qz_value& after,
                                     const qz_pos& pos) {
     std::string message = name->text + ": " + (before ? qz_value_repr(*before) : std::string("<unset>")) + " -> ";
@@ -34,25 +28,16 @@ bool holds_containers(const qz_value& v) {
 }
 
 // One change of a variable, seen by its observers in this order: the tracking
-// log gets "name: before -> after" ("<unset>" for a new variable), `before`
-// joins the history of `history` when that is given (so watchers read it as the
+// log gets "name: before -> after" ("<unset>" for a new variable; `before` is
+// the earlier value as the history keeps it, so watchers read it as the
 // previous value), and the watchers of the binding run.
-inline void record_change(qz_interpreter* interp, qz_name name, qz_scope* owner, qz_scope_entry* history,
-                          qz_value* before, const qz_value& after, const qz_pos& pos) {
+inline void record_change(qz_interpreter* interp, qz_name name, qz_scope* owner, const qz_value* before,
+                          const qz_value& after, const qz_pos& pos) {
     if (!interp->tracked_vars.empty() && qz_is_tracked(interp, name)) track_change(interp, name, before, after, pos);
-    if (history && before) history->history.push(std::move(*before));
     if (interp->has_watchers()) qz_run_watchers(interp, name, owner, true);
 }
 
 }  // namespace
-
-qz_value qz_history_snapshot(const qz_value& old) {
-    // A list or dictionary that only its variable holds, with no containers
-    // inside, can never change again once replaced: it can go into the history
-    // as it is, without a copy.
-    if ((old.is_list() || old.is_dict()) && old.heap()->refs == 1 && !holds_containers(old)) return old;
-    return qz_value_copy(old);
-}
 
 void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
                                 const qz_value& value, const qz_pos& pos, bool local) {
@@ -64,11 +49,12 @@ void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope*
     if (binding.created) {
         binding.entry->value = value;
         warn_if_hiding_builtin(interp, name);
-        return record_change(interp, name, binding.scope, nullptr, nullptr, value, pos);
+        return record_change(interp, name, binding.scope, nullptr, value, pos);
     }
-    qz_value before = qz_history_snapshot(binding.entry->value);
+    qz_value old = std::move(binding.entry->value);
     binding.entry->value = value;
-    record_change(interp, name, binding.scope, binding.entry, &before, value, pos);
+    const qz_value& before = binding.entry->history.push_earlier(std::move(old));
+    record_change(interp, name, binding.scope, &before, value, pos);
 }
 
 namespace {
@@ -85,7 +71,10 @@ void assign_attr(qz_error& err, qz_interpreter* interp, qz_node* target, const q
     qz_scope* fields = obj.object()->scope.get();
     if (qz_scope_entry* field = qz_scope_ensure_entry(fields, target->sym, local || fields->is_function))
         field->value = value;
-    if (interp->has_watchers()) qz_interpreter_notify_mutation(interp, obj, nullptr);
+    if (interp->has_watchers()) {
+        qz_mutation change = qz_interpreter_begin_mutation(interp, obj);
+        qz_interpreter_finish_mutation(interp, change);
+    }
 }
 
 // Where an index assignment writes: a list position or a dictionary key.
@@ -122,16 +111,11 @@ void write_slot(const qz_value& container, const index_slot& slot, const qz_valu
 
 // The newest history value of a variable whose container is about to change,
 // made equal to the container's present state: brought up to date when it
-// follows the container (see qz_history), otherwise a fresh deep copy pushed
-// onto the history. `flat`: the value holds no containers, so it may follow.
-qz_value* history_before_change(qz_scope_entry* entry, const qz_value& container, bool* flat) {
+// follows the container (see qz_history), otherwise a copy pushed onto the history.
+qz_value* history_before_change(qz_scope_entry* entry, const qz_value& container) {
     if (!entry) return nullptr;
-    if (qz_value* newest = entry->history.catch_up(container)) {
-        *flat = true;  // only copies without containers inside follow their container
-        return newest;
-    }
-    entry->history.push(qz_value_copy(container));
-    *flat = !holds_containers(container);
+    if (qz_value* newest = entry->history.catch_up(container)) return newest;
+    entry->history.push_copy(container);
     return entry->history.newest();
 }
 
@@ -146,19 +130,17 @@ void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const 
 
     if (target->a->kind != QZ_NODE_NAME) {
         // An element of a list or a field of an object: only watchers can see the change.
-        qz_value before = interp->has_watchers() ? qz_value_copy(container) : qz_value();
+        qz_mutation change = qz_interpreter_begin_mutation(interp, container);
         write_slot(container, slot, value);
-        if (interp->has_watchers()) qz_interpreter_notify_mutation(interp, container, &before);
+        qz_interpreter_finish_mutation(interp, change, slot.key, value);
         return;
     }
     qz_name name = target->a->sym;
     qz_binding variable = qz_scope_lookup(scope, name);
-    bool flat = false;
-    qz_value* before = history_before_change(variable.entry, container, &flat);
+    qz_value* before = history_before_change(variable.entry, container);
     write_slot(container, slot, value);
-    if (before && flat && !value.is_list() && !value.is_dict())
-        variable.entry->history.follow(container, slot.key, value);
-    record_change(interp, name, variable.scope, nullptr, before, container, pos);
+    if (before) variable.entry->history.follow(container, slot.key, value);
+    record_change(interp, name, variable.scope, before, container, pos);
 }
 
 // The value of `current op= operand`, or false with err filled.

@@ -47,7 +47,3 @@ void qz_exec_tracking(qz_error& err, qz_interpreter* interp, qz_node* node, qz_s
 
 // Whether a name is tracked.
 bool qz_is_tracked(qz_interpreter* interp, qz_name name);
-
-// The earlier value of a variable as its history keeps it: a deep copy of
-// lists and dictionaries, unless nothing else can ever change them.
-qz_value qz_history_snapshot(const qz_value& old);

@@ -46,6 +46,7 @@ struct qz_interpreter {
     std::vector<std::string> track_events;
     std::vector<qz_watcher*> watchers;  // owned, registration order
     uint64_t watcher_counter = 0;
+    size_t watchers_after_sweep = 0;  // how many were left when spent watchers were last released
     std::vector<std::string> warned_builtins;
     std::vector<std::string> active_files;  // innermost last
     std::vector<std::string> files_run;
@@ -127,6 +128,26 @@ void qz_interpreter_add_track_event(qz_interpreter* interp, const std::string& m
 void qz_interpreter_record_file_event(qz_interpreter* interp, const std::string& path, const char* action);
 std::string qz_interpreter_tracks_summary(qz_interpreter* interp);
 void qz_run_watchers(qz_interpreter* interp, qz_name name, qz_scope* scope, bool local);
-// Reports an in-place change of a list, dictionary or object; `before` is a copy
-// of its earlier state, or null.
-void qz_interpreter_notify_mutation(qz_interpreter* interp, const qz_value& container, const qz_value* before);
+
+// An in-place change of a list, dictionary or object, reported to the
+// variables that hold it on the watchers' scope chains (the only ones anybody
+// could see change): their histories get the earlier state of a list or
+// dictionary, tracked ones a track event, and their watchers run.
+struct qz_mutation {
+    struct site {
+        qz_scope_ref scope;
+        qz_name name;
+    };
+    qz_value container;
+    std::vector<site> sites;  // empty when nobody can see the change
+    qz_value before;          // the earlier state, when several sites share it
+};
+// Call before changing the container.
+qz_mutation qz_interpreter_begin_mutation(qz_interpreter* interp, const qz_value& container);
+// Call after the change.
+void qz_interpreter_finish_mutation(qz_interpreter* interp, qz_mutation& change);
+// As above, for a change that set `key` (a list position as a number, or a
+// dictionary key) to `value`, or appended `value` when `key` is none: a
+// history copy can then follow the container by replaying it.
+void qz_interpreter_finish_mutation(qz_interpreter* interp, qz_mutation& change, const qz_value& key,
+                                    const qz_value& value);

@@ -1,5 +1,7 @@
 // Tracking of variables and files, and watchers.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/render.hpp"
 #include "core/text.hpp"
@@ -60,7 +62,42 @@ bool same_position(const qz_pos& a, const qz_pos& b) {
     return a.line == b.line && a.column == b.column && a.file() == b.file();
 }
 
+// A watcher can still fire while a change can reach one of its names: it is
+// spent when its scope is held by nothing but watchers (so no code can assign
+// there any more), every name it watches is bound in that scope, and none of
+// those holds a list, dictionary or object (an in-place change of one, made
+// through another variable, would fire it). All watchers of the scope must be
+// spent: a live one's body could run there and assign.
+bool watcher_spent(const qz_watcher* w) {
+    qz_scope* scope = w->scope.get();
+    if (w->running) return false;
+    for (size_t i = 0; i < w->names.size(); ++i) {
+        if (w->bindings[i] != scope) return false;
+        const qz_scope_entry* e = qz_scope_find_own(scope, w->names[i]);
+        if (!e || e->value.is_list() || e->value.is_dict() || e->value.is(QZ_OBJECT)) return false;
+    }
+    return true;
+}
+
+// Frees the watchers of scopes that ended (see watcher_spent).
+void release_spent_watchers(qz_interpreter* interp) {
+    auto& all = interp->watchers;
+    std::unordered_map<const qz_scope*, uint32_t> holders;  // watchers per scope
+    for (const qz_watcher* w : all) ++holders[w->scope.get()];
+    std::unordered_set<const qz_scope*> live;  // scopes where some watcher can still fire
+    for (const qz_watcher* w : all)
+        if (w->scope->refs != holders[w->scope.get()] || !watcher_spent(w)) live.insert(w->scope.get());
+    std::erase_if(all, [&](qz_watcher* w) {
+        if (live.contains(w->scope.get())) return false;
+        delete w;
+        return true;
+    });
+    interp->watchers_after_sweep = all.size();
+}
+
 void register_watcher(qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    // Sweeping when the count has doubled keeps registration amortised constant.
+    if (interp->watchers.size() >= 2 * interp->watchers_after_sweep + 8) release_spent_watchers(interp);
     for (const qz_watcher* w : interp->watchers)
         if (w->scope.get() == scope && !w->removed && same_position(w->pos, node->pos)) return;
     auto* w = new qz_watcher;
@@ -157,9 +194,12 @@ void qz_exec_tracking(qz_error& err, qz_interpreter* interp, qz_node* node, qz_s
 void qz_run_watchers(qz_interpreter* interp, qz_name name, qz_scope* scope, bool local) {
     if (interp->watchers.empty()) return;
     qz_scope* changed = local ? scope : qz_scope_owner(scope, name);
-    std::vector<uint64_t> snapshot;
-    for (const qz_watcher* w : interp->watchers) snapshot.push_back(w->identity);
-    for (uint64_t identity : snapshot) {
+    // Only the watchers of that name, as registered now; each is looked up
+    // again before it runs, since an earlier one may have unwatched it.
+    std::vector<uint64_t> concerned;
+    for (const qz_watcher* w : interp->watchers)
+        if (std::find(w->names.begin(), w->names.end(), name) != w->names.end()) concerned.push_back(w->identity);
+    for (uint64_t identity : concerned) {
         size_t index = find_watcher(interp, identity);
         if (index == SIZE_MAX) continue;
         qz_watcher* w = interp->watchers[index];
@@ -187,30 +227,72 @@ void qz_run_watchers(qz_interpreter* interp, qz_name name, qz_scope* scope, bool
     }
 }
 
-void qz_interpreter_notify_mutation(qz_interpreter* interp, const qz_value& container, const qz_value* before) {
-    if (!interp || interp->watchers.empty()) return;
-    struct site {
-        qz_scope_ref scope;
-        qz_name name;
-    };
-    std::vector<site> sites;
-    for (const qz_watcher* w : interp->watchers) {
-        for (qz_scope* s = w->scope.get(); s; s = s->parent.get()) {
-            for (const qz_scope_entry& e : s->entries()) {
-                if (!e.value.same_record(container)) continue;
-                bool seen = std::any_of(sites.begin(), sites.end(),
-                                        [&](const site& x) { return x.scope.get() == s && x.name == e.name; });
-                if (!seen) sites.push_back({qz_scope_ref::share(s), e.name});
-            }
-        }
+namespace {
+
+// The scopes on the watchers' chains, each once, in the order the watchers meet them.
+std::vector<qz_scope*> watched_scopes(qz_interpreter* interp) {
+    std::vector<qz_scope*> scopes;
+    for (const qz_watcher* w : interp->watchers)
+        for (qz_scope* s = w->scope.get(); s; s = s->parent.get())
+            if (std::find(scopes.begin(), scopes.end(), s) == scopes.end()) scopes.push_back(s);
+    return scopes;
+}
+
+bool keeps_history(const qz_value& container) { return container.is_list() || container.is_dict(); }
+
+qz_scope_entry* site_entry(const qz_mutation::site& at) { return qz_scope_find_own(at.scope.get(), at.name); }
+
+}  // namespace
+
+qz_mutation qz_interpreter_begin_mutation(qz_interpreter* interp, const qz_value& container) {
+    qz_mutation change;
+    if (!interp || interp->watchers.empty()) return change;
+    change.container = container;
+    for (qz_scope* s : watched_scopes(interp))
+        for (const qz_scope_entry& e : s->entries())
+            if (e.value.same_record(container)) change.sites.push_back({qz_scope_ref::share(s), e.name});
+    if (change.sites.empty() || !keeps_history(container)) return change;
+    if (change.sites.size() > 1) {
+        change.before = qz_value_copy(container);
+        return change;
     }
-    for (const site& at : sites) {
-        if (before) qz_scope_push_history(at.scope.get(), at.name, *before);
+    // One variable: its history takes the earlier state now (nothing runs
+    // before the change is finished), and may then follow the container.
+    qz_history& history = site_entry(change.sites[0])->history;
+    if (!history.catch_up(container)) history.push_copy(container);
+    return change;
+}
+
+namespace {
+
+void finish_mutation(qz_interpreter* interp, qz_mutation& change, const qz_value* key, const qz_value* value) {
+    bool with_history = keeps_history(change.container);
+    for (const qz_mutation::site& at : change.sites) {
+        const qz_value* before = nullptr;
+        if (with_history && change.sites.size() > 1) {
+            qz_scope_push_history(at.scope.get(), at.name, change.before);
+            before = &change.before;
+        } else if (with_history) {
+            qz_history& history = site_entry(at)->history;
+            if (key) history.follow(change.container, *key, *value);
+            before = history.newest();
+        }
         if (qz_is_tracked(interp, at.name)) {
             std::string message = at.name->text + ": " + (before ? qz_value_repr(*before) : "<previous>") + " -> " +
-                                  qz_value_repr(container);
+                                  qz_value_repr(change.container);
             qz_interpreter_add_track_event(interp, message, nullptr);
         }
         qz_run_watchers(interp, at.name, at.scope.get(), false);
     }
+}
+
+}  // namespace
+
+void qz_interpreter_finish_mutation(qz_interpreter* interp, qz_mutation& change) {
+    finish_mutation(interp, change, nullptr, nullptr);
+}
+
+void qz_interpreter_finish_mutation(qz_interpreter* interp, qz_mutation& change, const qz_value& key,
+                                    const qz_value& value) {
+    finish_mutation(interp, change, &key, &value);
 }
