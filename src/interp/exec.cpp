@@ -1,6 +1,8 @@
 // Statement execution.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/render.hpp"
@@ -272,7 +274,7 @@ qz_name module_binding_name(const std::string& path) {
 
 [[gnu::noinline]] void exec_fuzzy(qz_interpreter* interp, qz_node* node) {
     if (node->name == "strictness")
-        interp->fuzzy_strictness = std::clamp(qz_to_int32(node->number), 0, 100);
+        interp->fuzzy_strictness = static_cast<int>(std::clamp(std::trunc(node->number), 0.0, 100.0));
     else if (node->name == "hint")
         interp->fuzzy_mode = 1;
     else if (node->name == "auto")
@@ -311,9 +313,10 @@ qz_name module_binding_name(const std::string& path) {
 
 void (*qz_gui_pump_hook)() = nullptr;
 
-void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                  int loop_depth) {
-    if (!node) return;
+namespace {
+
+void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                    int loop_depth) {
     switch (node->kind) {
         case QZ_NODE_SAY: return exec_say(err, interp, node, scope);
         case QZ_NODE_EXPR_STMT: {
@@ -367,5 +370,23 @@ void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope
         case QZ_NODE_TERMINAL:
         case QZ_NODE_GUI_TERMINAL: qz_os_show_console(node->ival != 0); return;
         default: return;
+    }
+}
+
+}  // namespace
+
+void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                  int loop_depth) {
+    if (!node) return;
+    // Running out of memory ends the innermost statement with a runtime error,
+    // which `try` can catch. By the time it is caught, unwinding has released
+    // what the statement was building; the message fits the strings' inline
+    // storage, so reporting it needs no memory.
+    try {
+        exec_statement(err, interp, node, scope, in_function, loop_depth);
+    } catch (const std::bad_alloc&) {
+        qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", QZ_OUT_OF_MEMORY);
+    } catch (const std::length_error&) {  // a size request beyond what a container can hold
+        qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", QZ_OUT_OF_MEMORY);
     }
 }
