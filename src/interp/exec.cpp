@@ -88,7 +88,7 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
         step = from <= to ? 1 : -1;
     }
     bool broke = false;
-    for (double h = from; step > 0 ? h <= to + 1e-12 : h >= to - 1e-12; h += step) {
+    for (double h = from; step > 0 ? h <= to + 1e-12 : h >= to - 1e-12;) {
         // The counter snaps to a whole number it is within 1e-12 of, so 0 to 1 step 0.1 ends at 1.
         double nearest = std::round(h);
         double shown = std::fabs(h - nearest) <= 1e-12 ? nearest : h;
@@ -96,6 +96,14 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
         if (err.failed()) return;
         qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
         if (!loop_continues(err, &broke)) break;
+        // Past 2^53, or with a step below the counter's precision, adding the
+        // step leaves the counter where it is: the loop could never end.
+        double next = h + step;
+        if (next == h)
+            return fail_at(err, (node->d ? node->d : node->a)->pos,
+                           qz_format_cut(256, "'for' step is too small to change the counter at %s",
+                                         qz_value_display(qz_make_number(h)).c_str()));
+        h = next;
     }
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
