@@ -108,7 +108,8 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
-// The elements a `for ... in` visits, fixed before the first iteration.
+// The elements of a list or the keys of a dictionary, fixed before the first
+// iteration; false for any other value.
 bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     switch (v.kind()) {
         case QZ_LIST:
@@ -116,9 +117,6 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
             return true;
         case QZ_DICT:
             for (size_t i = 0, n = qz_dict_size(v); i < n; ++i) out->push_back(qz_dict_entry_at(v, i).key);
-            return true;
-        case QZ_TEXT:
-            for (char c : v.text()) out->push_back(qz_make_text(std::string(1, c)));
             return true;
         default: return false;
     }
@@ -128,15 +126,25 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
                  int loop_depth) {
     qz_value iterable = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
-    std::vector<qz_value> items;
-    if (!iteration_snapshot(iterable, &items))
-        return fail_at(err, node->a->pos, "'for ... in' expects an iterable value");
     bool broke = false;
-    for (const qz_value& item : items) {
+    // One run of the body with `item` bound; false when the loop ends there.
+    auto visit = [&](const qz_value& item) {
         qz_interpreter_assign_name(err, interp, scope, node->sym, item, node->a->pos, false);
-        if (err.failed()) return;
+        if (err.failed()) return false;
         qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
-        if (!loop_continues(err, &broke)) break;
+        return loop_continues(err, &broke);
+    };
+    if (iterable.is_text()) {
+        // A text never changes in place, so the loop walks the one it holds
+        // byte by byte instead of building every one-byte text up front.
+        for (char c : iterable.text())
+            if (!visit(qz_make_text(std::string(1, c)))) break;
+    } else {
+        std::vector<qz_value> items;
+        if (!iteration_snapshot(iterable, &items))
+            return fail_at(err, node->a->pos, "'for ... in' expects an iterable value");
+        for (const qz_value& item : items)
+            if (!visit(item)) break;
     }
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }

@@ -2,6 +2,7 @@
 // through here; posix/ and win32/ implement it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -93,5 +94,11 @@ void qz_os_free_bulk(void* block, size_t bytes);
 
 // Runs `fn` on a thread with a large stack (deep recursion in scripts is bounded
 // by the interpreter's own limits, not by the system's default stack) and
-// returns its result.
+// returns its result. It asks for QZ_STACK_WANTED bytes and settles for less
+// down to QZ_STACK_NEEDED, which holds the deepest nesting the interpreter
+// allows; when not even that can be had it writes QZ_STACK_MESSAGE to standard
+// error and returns 1 without running `fn`.
+inline constexpr size_t QZ_STACK_WANTED = size_t(1) << 30;
+inline constexpr size_t QZ_STACK_NEEDED = size_t(64) << 20;
+inline constexpr const char* QZ_STACK_MESSAGE = "Not enough memory to start: could not reserve a 64 MB stack\n";
 int qz_os_run_with_large_stack(const std::function<int()>& fn);

@@ -4,11 +4,13 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -324,18 +326,29 @@ void* thread_main(void* arg) {
 }  // namespace
 
 int qz_os_run_with_large_stack(const std::function<int()>& fn) {
-    // 1 GiB of address space; pages are only committed as the stack grows.
-    constexpr size_t stack_size = size_t(1) << 30;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_t thread;
-    thread_call call{&fn, 0};
-    bool started = pthread_attr_setstacksize(&attr, stack_size) == 0 &&
-                   pthread_create(&thread, &attr, thread_main, &call) == 0;
-    pthread_attr_destroy(&attr);
-    if (!started) return fn();
-    pthread_join(thread, nullptr);
-    return call.result;
+    // Address space only: pages are committed as the stack grows. Under a
+    // limit on address space, smaller stacks are tried down to one that still
+    // holds the deepest recursion the interpreter allows.
+    size_t wanted = QZ_STACK_WANTED;
+    // Under a limit on address space the stack takes at most a quarter of it,
+    // leaving the rest for the script's data.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        wanted = std::min<size_t>(wanted, static_cast<size_t>(limit.rlim_cur / 4));
+    for (size_t stack_size = wanted; stack_size >= QZ_STACK_NEEDED; stack_size /= 2) {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_t thread;
+        thread_call call{&fn, 0};
+        bool started = pthread_attr_setstacksize(&attr, stack_size) == 0 &&
+                       pthread_create(&thread, &attr, thread_main, &call) == 0;
+        pthread_attr_destroy(&attr);
+        if (!started) continue;
+        pthread_join(thread, nullptr);
+        return call.result;
+    }
+    std::fputs(QZ_STACK_MESSAGE, stderr);
+    return 1;
 }
 
 namespace {

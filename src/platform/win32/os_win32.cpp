@@ -377,11 +377,15 @@ DWORD WINAPI thread_main(LPVOID arg) {
 
 int qz_os_run_with_large_stack(const std::function<int()>& fn) {
     thread_call call{&fn, 0};
-    HANDLE thread = CreateThread(nullptr, size_t(1) << 30, thread_main, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) return fn();
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    return call.result;
+    for (size_t stack_size = QZ_STACK_WANTED; stack_size >= QZ_STACK_NEEDED; stack_size /= 2) {
+        HANDLE thread = CreateThread(nullptr, stack_size, thread_main, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (!thread) continue;
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        return call.result;
+    }
+    std::fputs(QZ_STACK_MESSAGE, stderr);
+    return 1;
 }
 
 void* qz_os_alloc_bulk(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
