@@ -1,5 +1,5 @@
 // Argument checks and small services shared by the builtin groups, beside the
-// basic checks of registry.hpp.
+// basic checks of interp/builtin.hpp.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,7 @@
 // Builtins that hand work to programs outside the interpreter and run projects.
 #include "builtins/registry.hpp"
+#include "interp/host.hpp"
 #include "interp/interpreter.hpp"
-#include "run/outside.hpp"
-#include "run/project.hpp"
 #include "runtime/state.hpp"
 
 namespace {
@@ -10,7 +9,7 @@ namespace {
 qz_value qz_builtin_launch_file(qz_interpreter*, const qz_value* args, size_t, qz_error& err) {
     const std::string* path = nullptr;
     if (!qz_arg_text(args, 0, &path, err, "File path must be text")) return qz_value();
-    if (!qz_launch_path(*path, err)) return qz_value();
+    if (!qz_host_launch_path(*path, err)) return qz_value();
     return qz_make_number(1);
 }
 
@@ -22,7 +21,7 @@ qz_value qz_builtin_open_path(qz_interpreter* interp, const qz_value* args, size
 qz_value qz_builtin_run_python(qz_interpreter*, const qz_value* args, size_t, qz_error& err) {
     const std::string* path = nullptr;
     if (!qz_arg_text(args, 0, &path, err, "run_python(path) expects one text path")) return qz_value();
-    if (!qz_execute_python_file(*path, err)) return qz_value();
+    if (!qz_host_run_python(*path, err)) return qz_value();
     return qz_make_number(0);
 }
 
@@ -53,7 +52,7 @@ qz_value qz_builtin_run_project(qz_interpreter* interp, const qz_value* args, si
     // The project's files run in the caller's global scope, so what they define
     // stays visible afterwards; the runner never makes that scope its own parent.
     qz_scope* scope = interp ? interp->globals.get() : nullptr;
-    qz_run_project_with(err, interp, paths, scope);
+    qz_host_run_project(err, interp, paths, scope);
     return qz_value();
 }
 

@@ -5,8 +5,7 @@
 
 namespace {
 
-// The order in which the global environment binds the builtins. Names whose
-// group is not part of this build are skipped.
+// The order in which the global environment binds the builtins.
 const char* const GLOBAL_ORDER[] = {
     "len", "num", "int", "str", "bool", "type", "append", "insert", "clear", "remove", "remove_item",
     "index_of", "contains", "count",
@@ -29,6 +28,19 @@ const char* const GLOBAL_ORDER[] = {
     "circle",
 };
 
+// Names of the global order still without a row: the dialogs, the windows and
+// the turtle. They stay unbound until their group exists.
+const char* const UNBUILT[] = {
+    "pick_file", "pick_files", "pick_folder", "save_file_dialog",
+    "gui_window", "gui_new_window", "gui_close", "gui_canvas", "canvas_width", "canvas_height", "draw_rect",
+    "draw_oval", "draw_circle", "draw_line", "draw_text", "clear_canvas", "on_key", "on_key_up", "on_click",
+    "after",
+    "gui_label", "gui_input", "gui_get", "gui_set", "gui_button", "gui_start", "gui_terminal",
+    "window", "move", "backward", "turn", "left", "color", "fillcolor", "begin_fill", "end_fill", "pensize",
+    "speed", "home", "turtle_clear", "setheading", "hideturtle", "showturtle", "penup", "pendown", "goto",
+    "circle",
+};
+
 const qz_builtin_def* const GROUPS[] = {
     QZ_COLLECTION_BUILTINS, QZ_MATH_BUILTINS, QZ_TEXT_BUILTINS,
     QZ_TIME_BUILTINS,       QZ_FILE_BUILTINS, QZ_EXTERNAL_BUILTINS,
@@ -39,6 +51,10 @@ void define_local(qz_scope* scope, std::string_view name, qz_value value) {
 }
 
 }  // namespace
+
+std::span<const char* const> qz_builtin_global_order() { return GLOBAL_ORDER; }
+std::span<const char* const> qz_builtin_unbuilt_names() { return UNBUILT; }
+std::span<const qz_builtin_def* const> qz_builtin_groups() { return GROUPS; }
 
 const qz_builtin_def* qz_find_builtin_def(const char* name) {
     for (const qz_builtin_def* group : GROUPS)
@@ -66,47 +82,4 @@ qz_scope_ref qz_create_globals() {
     for (const char* name : GLOBAL_ORDER)
         if (const qz_builtin_def* def = qz_find_builtin_def(name)) qz_reg_builtin(globals.get(), def);
     return globals;
-}
-
-qz_value qz_call_builtin(qz_interpreter* interp, const qz_builtin_def* def, const qz_value* args, size_t argc,
-                         qz_error& err) {
-    bool too_few = static_cast<long long>(argc) < def->min_args;
-    bool too_many = def->max_args != QZ_ANY_COUNT && static_cast<long long>(argc) > def->max_args;
-    if ((too_few || too_many) && def->usage) return qz_builtin_fail(err, def->usage);
-    return def->fn(interp, args, argc, err);
-}
-
-qz_value qz_builtin_fail(qz_error& err, const std::string& message) {
-    qz_runtime_error(err, message);
-    return qz_value();
-}
-
-bool qz_arg_number(const qz_value* args, size_t i, double* out, qz_error& err, const char* message) {
-    if (!args[i].is_number()) {
-        qz_runtime_error(err, message);
-        return false;
-    }
-    if (out) *out = args[i].num();
-    return true;
-}
-
-bool qz_arg_text(const qz_value* args, size_t i, const std::string** out, qz_error& err, const char* message) {
-    if (!args[i].is_text()) {
-        qz_runtime_error(err, message);
-        return false;
-    }
-    if (out) *out = &args[i].text();
-    return true;
-}
-
-bool qz_arg_list(const qz_value* args, size_t i, qz_error& err, const char* message) {
-    return qz_arg_kind(args, i, QZ_LIST, err, message);
-}
-
-bool qz_arg_kind(const qz_value* args, size_t i, qz_kind kind, qz_error& err, const char* message) {
-    if (args[i].kind() != kind) {
-        qz_runtime_error(err, message);
-        return false;
-    }
-    return true;
 }

@@ -221,7 +221,7 @@ qz_value qz_builtin_is_num(qz_interpreter*, const qz_value* args, size_t, qz_err
 }
 
 const qz_builtin_def QZ_TEXT_BUILTINS[] = {
-    {"print", qz_builtin_print, 0, QZ_ANY_COUNT, nullptr},
+    {"print", qz_builtin_print, 0, QZ_ANY_COUNT, "print() takes any number of values"},
     {"color_text", qz_builtin_color_text, 2, 2, COLOR_TEXT_USAGE},
     {"style_text", qz_builtin_style_text, 2, 4, STYLE_TEXT_USAGE},
     {"print_color", qz_builtin_print_color, 2, 2, PRINT_COLOR_USAGE},

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/repl.hpp"
 #include "cli/shell.hpp"
 #include "platform/os.hpp"
 #include "run/project.hpp"
-#include "run/repl.hpp"
 #include "run/runner.hpp"
 #include "runtime/state.hpp"
 

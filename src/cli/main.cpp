@@ -3,6 +3,7 @@
 
 #include "cli/command_line.hpp"
 #include "platform/os.hpp"
+#include "run/runner.hpp"
 #include "runtime/state.hpp"
 
 namespace {
@@ -23,6 +24,7 @@ int run_guarded(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     quaze_init_package();
+    qz_runner_install_host();
     // Scripts run on a thread with a large stack; the interpreter bounds recursion itself.
     int status = qz_os_run_with_large_stack([&] { return run_guarded(argc, argv); });
     quaze_shutdown_package();

@@ -8,7 +8,7 @@
 #include "core/text.hpp"
 #include "interp/interpreter.hpp"
 #include "run/project.hpp"
-#include "run/repl.hpp"
+#include "cli/repl.hpp"
 #include "run/runner.hpp"
 #include "runtime/state.hpp"
 #include "runtime/terminal.hpp"

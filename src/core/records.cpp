@@ -1,8 +1,19 @@
 // Constructors and destructors of the heap records that hold scopes and nodes,
-// kept out of line because value.hpp sees those types only as declarations.
+// kept out of line because value.hpp sees those types only as declarations,
+// and the release of syntax-tree nodes that the front end installs.
 #include "core/scope.hpp"
 #include "core/value.hpp"
-#include "front/ast.hpp"
+
+namespace {
+
+void (*g_node_release)(qz_node_head*) = nullptr;
+
+}  // namespace
+
+void qz_set_node_release(void (*release)(qz_node_head* node)) { g_node_release = release; }
+
+// Only the front end makes nodes, and it installs the release before its first one.
+void qz_destroy(qz_node_head* node) { g_node_release(node); }
 
 qz_function_rec::qz_function_rec(qz_kind k) : qz_heap(k) {}
 qz_function_rec::~qz_function_rec() = default;

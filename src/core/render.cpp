@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/scope.hpp"
-#include "runtime/terminal.hpp"
 
 // ---- numbers ------------------------------------------------------------------
 
@@ -302,10 +301,4 @@ std::string qz_highlight_colored(const qz_value& v, bool top_level) {
     std::string out;
     colour_renderer(out).value(v, top_level);
     return out;
-}
-
-std::string qz_highlight_value(const qz_value& v, bool top_level) {
-    if (!qz_colors_enabled(stdout)) return qz_value_display(v);
-    qz_enable_ansi_colors();
-    return qz_highlight_colored(v, top_level);
 }

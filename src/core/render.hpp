@@ -19,8 +19,6 @@ std::string qz_number_str(double n);
 std::string qz_value_display(const qz_value& v);
 // Texts in double quotes (unescaped).
 std::string qz_value_repr(const qz_value& v);
-// The coloured display form when standard output takes colour, else the display form.
-std::string qz_highlight_value(const qz_value& v, bool top_level);
 // The coloured form whatever the terminal: texts at the top level unquoted in
 // bright green, nested texts quoted in green, objects uncoloured.
 std::string qz_highlight_colored(const qz_value& v, bool top_level);

@@ -12,7 +12,6 @@
 #include "core/error.hpp"
 #include "core/scope.hpp"
 #include "core/text.hpp"
-#include "front/ast.hpp"
 
 const char* const QZ_DICT_KEY_MESSAGE = "Dictionary keys must be text, numbers, or booleans";
 
@@ -91,7 +90,7 @@ qz_value qz_make_dict(size_t capacity) {
     return qz_value::adopt(rec);
 }
 
-static qz_value make_callable(qz_kind kind, std::string name, qz_node_ref def, qz_scope_ref closure) {
+static qz_value make_callable(qz_kind kind, std::string name, qz_node_head_ref def, qz_scope_ref closure) {
     auto* rec = new qz_function_rec(kind);
     rec->name = std::move(name);
     rec->def = std::move(def);
@@ -99,12 +98,12 @@ static qz_value make_callable(qz_kind kind, std::string name, qz_node_ref def, q
     return qz_value::adopt(rec);
 }
 
-qz_value qz_make_function(std::string name, qz_node_ref def, qz_scope_ref closure) {
+qz_value qz_make_function(std::string name, qz_node_head_ref def, qz_scope_ref closure) {
     if (name.empty()) name = "<lambda>";
     return make_callable(QZ_FUNCTION, std::move(name), std::move(def), std::move(closure));
 }
 
-qz_value qz_make_blueprint(std::string name, qz_node_ref def, qz_scope_ref closure) {
+qz_value qz_make_blueprint(std::string name, qz_node_head_ref def, qz_scope_ref closure) {
     return make_callable(QZ_BLUEPRINT, std::move(name), std::move(def), std::move(closure));
 }
 

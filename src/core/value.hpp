@@ -31,9 +31,20 @@ struct qz_node;
 struct qz_interpreter;
 struct qz_builtin_def;
 
+// The counted head of a syntax-tree node. Values keep the node that defines
+// them (a function its definition) without knowing the node's layout, which
+// belongs to the front end; the front end installs the function that frees a
+// node whose last reference went away.
+struct qz_node_head {
+    uint32_t refs = 1;
+};
+void qz_set_node_release(void (*release)(qz_node_head* node));
+
 void qz_destroy(qz_scope* scope);
-void qz_destroy(qz_node* node);
+void qz_destroy(qz_node_head* node);  // calls the installed release
+void qz_destroy(qz_node* node);       // the front end's
 using qz_scope_ref = qz_ref<qz_scope>;
+using qz_node_head_ref = qz_ref<qz_node_head>;
 using qz_node_ref = qz_ref<qz_node>;
 
 enum qz_kind : uint32_t {
@@ -209,7 +220,7 @@ struct qz_dict_rec : qz_heap {
 // body and, for a blueprint, the parent's name and arguments.
 struct qz_function_rec : qz_heap {
     std::string name;   // "<lambda>" for lambdas
-    qz_node_ref def;    // the defining node
+    qz_node_head_ref def;  // the defining node (qz_function_def gives it as a node)
     qz_scope_ref closure;
     // Out of line: scopes and nodes are incomplete here.
     explicit qz_function_rec(qz_kind k);
@@ -266,8 +277,8 @@ qz_value qz_make_text(std::string_view text);
 qz_value qz_make_text(const char* text);  // null gives ""
 qz_value qz_make_list(size_t capacity = 0);
 qz_value qz_make_dict(size_t capacity = 0);
-qz_value qz_make_function(std::string name, qz_node_ref def, qz_scope_ref closure);  // "" name gives "<lambda>"
-qz_value qz_make_blueprint(std::string name, qz_node_ref def, qz_scope_ref closure);
+qz_value qz_make_function(std::string name, qz_node_head_ref def, qz_scope_ref closure);  // "" name gives "<lambda>"
+qz_value qz_make_blueprint(std::string name, qz_node_head_ref def, qz_scope_ref closure);
 qz_value qz_make_builtin(std::string name, const qz_builtin_def* def);
 qz_value qz_make_file(std::string path, std::string mode, std::FILE* stream);  // "" mode gives "r"; closed iff no stream
 qz_value qz_make_object(std::string blueprint_name, qz_scope_ref scope);

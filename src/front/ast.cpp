@@ -88,7 +88,17 @@ void qz_node::operator delete(void* node, size_t size) noexcept {
     pool().give_back(node);
 }
 
-qz_node_ref qz_node_new(int kind, const qz_pos& pos) { return qz_node_ref::adopt(new qz_node(kind, pos)); }
+namespace {
+
+void release_node(qz_node_head* node) { qz_destroy(static_cast<qz_node*>(node)); }
+
+}  // namespace
+
+qz_node_ref qz_node_new(int kind, const qz_pos& pos) {
+    static const bool release_installed = (qz_set_node_release(release_node), true);
+    (void)release_installed;
+    return qz_node_ref::adopt(new qz_node(kind, pos));
+}
 
 void qz_node_set_ident(qz_node* node, std::string_view ident) {
     node->name.assign(ident);

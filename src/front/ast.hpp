@@ -104,8 +104,7 @@ struct qz_interp_part {
     qz_node_ref expr;  // expression piece
 };
 
-struct qz_node {
-    uint32_t refs = 1;
+struct qz_node : qz_node_head {
     int kind;
     qz_pos pos;
 
@@ -148,6 +147,9 @@ struct qz_node {
 };
 
 qz_node_ref qz_node_new(int kind, const qz_pos& pos);
+
+// The node a function or blueprint value was defined by.
+inline qz_node* qz_function_def(const qz_function_rec* fn) { return static_cast<qz_node*>(fn->def.get()); }
 
 // Sets the identifier slots: name/has_name and sym (interned).
 void qz_node_set_ident(qz_node* node, std::string_view ident);

@@ -1,8 +1,8 @@
 // Statement lists, calls of functions, builtins and blueprints, and blueprint initialisers.
 #include <algorithm>
 
-#include "builtins/registry.hpp"
 #include "core/text.hpp"
+#include "interp/builtin.hpp"
 #include "interp/interp_internal.hpp"
 
 void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,
@@ -45,7 +45,7 @@ void bind_params(qz_scope* scope, const std::vector<qz_name>& params, const qz_v
 qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                             qz_error& err) {
     qz_function_rec* fn = callee.function();
-    const std::vector<qz_name>& params = fn->def->params;
+    const std::vector<qz_name>& params = qz_function_def(fn)->params;
     if (argc != params.size()) return fail(err, count_message(fn->name, params.size(), argc));
     depth_guard guard(interp);
     if (!guard.ok) return fail(err, DEPTH_MESSAGE);
@@ -54,7 +54,7 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
     call_scope->entries.reserve(params.size() + 2);
     bind_params(call_scope.get(), params, args, argc);
     call_scope->is_function = true;
-    qz_interpreter_exec_stmts(err, interp, fn->def->body, call_scope.get(), true, 0);
+    qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
     if (err.kind == QZ_SIG_RETURN) {
         qz_value result = err.has_return_value ? std::move(err.return_value) : qz_make_number(0);
         qz_error_ok(err);
@@ -67,7 +67,7 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                         qz_error& err) {
     qz_function_rec* bp = callee.function();
-    size_t expected = bp->def->params.size();
+    size_t expected = qz_function_def(bp)->params.size();
     if (argc != expected) return fail(err, count_message(bp->name, expected, argc));
     depth_guard guard(interp);
     if (!guard.ok) return fail(err, DEPTH_MESSAGE);
@@ -85,7 +85,7 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
 
 void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_rec* bp, const qz_value* args,
                            size_t argc, qz_scope* scope) {
-    qz_node* def = bp->def.get();
+    qz_node* def = qz_function_def(bp);
     size_t bound = std::min(argc, def->params.size());
     bind_params(scope, def->params, args, bound);
 
@@ -103,7 +103,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
             if (err.failed()) return;
         }
         qz_function_rec* parent_bp = parent.function();
-        size_t expected = parent_bp->def->params.size();
+        size_t expected = qz_function_def(parent_bp)->params.size();
         if (parent_args.size() != expected) {
             qz_runtime_error(err, count_message(parent_bp->name, expected, parent_args.size()));
             return;

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "builtins/random.hpp"
 #include "core/render.hpp"
 #include "core/text.hpp"
 #include "interp/interp_internal.hpp"
+#include "runtime/random.hpp"
 
 namespace {
 
@@ -348,10 +348,12 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
         case QZ_NODE_INDEX: return eval_index(interp, node, scope, err);
         case QZ_NODE_SLICE: return eval_slice(interp, node, scope, err);
         case QZ_NODE_ATTR: return eval_attr(interp, node, scope, err);
-        case QZ_NODE_LAMBDA: return qz_make_function("<lambda>", qz_node_ref::share(node), qz_scope_ref::share(scope));
+        case QZ_NODE_LAMBDA:
+            return qz_make_function("<lambda>", qz_node_head_ref::share(node), qz_scope_ref::share(scope));
         case QZ_NODE_CHANCE: return eval_chance(node, err);
         case QZ_NODE_ASK: return eval_ask(interp, node, scope, err);
-        default: return qz_value();
+        case QZ_NODE_NONE: return qz_value();
+        default: QZ_UNKNOWN_NODE(node, "evaluator"); return qz_value();
     }
 }
 

@@ -7,11 +7,10 @@
 
 #include "core/render.hpp"
 #include "core/text.hpp"
+#include "interp/host.hpp"
 #include "interp/interp_internal.hpp"
 #include "platform/os.hpp"
 #include "platform/paths.hpp"
-#include "run/project.hpp"
-#include "run/runner.hpp"
 #include "runtime/terminal.hpp"
 
 namespace {
@@ -217,7 +216,7 @@ void run_script_file(qz_error& err, qz_interpreter* interp, qz_node* node, const
     if (!guard.ok) return fail_at(err, node->pos, NESTING_MESSAGE);
     interp->active_files.push_back(path);
     if (interp->run_once) interp->files_run.push_back(path);
-    qz_run_file_with(err, interp, path, scope, true);
+    qz_host_run_file(err, interp, path, scope, true);
     qz_str_list_remove(interp->active_files, path);
 }
 
@@ -231,12 +230,12 @@ void run_script_file(qz_error& err, qz_interpreter* interp, qz_node* node, const
             if (!item.is_text()) return fail_at(err, node->a->pos, "Project file paths must be text");
             paths.push_back(qz_resolve_rel_path(item.text(), node->pos));
         }
-        return qz_run_project_with(err, interp, paths, scope);
+        return qz_host_run_project(err, interp, paths, scope);
     }
     if (!target.is_text()) return fail_at(err, node->a->pos, "Filename or project list expected after 'run'");
     std::string path = qz_resolve_rel_path(target.text(), node->pos);
     bool manifest = path.size() > 6 && qz_ends_with(path, ".qzproj");
-    if (qz_os_stat(path).is_dir || manifest) return qz_run_project_with(err, interp, {path}, scope);
+    if (qz_os_stat(path).is_dir || manifest) return qz_host_run_project(err, interp, {path}, scope);
     run_script_file(err, interp, node, path, scope);
 }
 
@@ -258,7 +257,7 @@ qz_name module_binding_name(const std::string& path) {
     qz_scope_ref module = qz_scope_new(qz_scope_ref::share(qz_scope_root(scope)));
     module->is_function = true;
     interp->active_files.push_back(path);
-    qz_run_file_with(err, interp, path, module.get(), true);
+    qz_host_run_file(err, interp, path, module.get(), true);
     module->is_function = false;
     qz_str_list_remove(interp->active_files, path);
     if (err.failed()) return;
@@ -276,16 +275,13 @@ qz_name module_binding_name(const std::string& path) {
     if (ms <= 0) return;
     // Waits longer than a 32-bit millisecond count (about 24 days) are capped there.
     long long left = static_cast<long long>(std::min(ms, 2147483647.0));
-    auto pump = [] {
-        if (qz_gui_pump_hook) qz_gui_pump_hook();
-    };
     while (left > 0) {
-        pump();
+        qz_host_pump_events();
         long long slice = std::min(left, 10LL);
         qz_os_sleep_ms(slice);
         left -= slice;
     }
-    pump();
+    qz_host_pump_events();
 }
 
 [[gnu::noinline]] void exec_fuzzy(qz_interpreter* interp, qz_node* node) {
@@ -318,18 +314,12 @@ qz_name module_binding_name(const std::string& path) {
 }
 
 [[gnu::noinline]] void define_callable(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
-    qz_node_ref def = qz_node_ref::share(node);
+    qz_node_head_ref def = qz_node_head_ref::share(node);
     qz_scope_ref closure = qz_scope_ref::share(scope);
     qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(node->name, def, closure)
                                                 : qz_make_blueprint(node->name, def, closure);
     qz_interpreter_assign_name(err, interp, scope, node->sym, v, node->pos, false);
 }
-
-}  // namespace
-
-void (*qz_gui_pump_hook)() = nullptr;
-
-namespace {
 
 void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                     int loop_depth) {
@@ -385,7 +375,7 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
         case QZ_NODE_INSPECT: return exec_inspect(scope);
         case QZ_NODE_TERMINAL:
         case QZ_NODE_GUI_TERMINAL: qz_os_show_console(node->ival != 0); return;
-        default: return;
+        default: QZ_UNKNOWN_NODE(node, "executor"); return;
     }
 }
 

@@ -6,6 +6,16 @@
 #include "core/sequence.hpp"
 #include "interp/interpreter.hpp"
 
+// A node kind that the evaluator or executor has no case for is a fault of the
+// interpreter itself. Debug and sanitizer builds stop there with the kind named;
+// release builds carry on with none, as a script cannot cause it.
+[[noreturn]] void qz_unknown_node_trap(const qz_node* node, const char* walker);
+#if !defined(NDEBUG) || defined(QZ_CHECKED)
+#define QZ_UNKNOWN_NODE(node, walker) qz_unknown_node_trap(node, walker)
+#else
+#define QZ_UNKNOWN_NODE(node, walker) ((void)0)
+#endif
+
 // Names the interpreter compares against, interned once.
 struct qz_names_t {
     qz_name prev, self, this_;

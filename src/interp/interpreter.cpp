@@ -1,8 +1,14 @@
-// The interpreter record, the open-file registry, number arithmetic and `in`.
+// The interpreter record, the open-file registry, number arithmetic, `in` and
+// the paths of run, import and track file.
 #include "interp/interpreter.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "interp/interp_internal.hpp"
+#include "platform/paths.hpp"
 
 qz_interpreter* qz_interpreter_new(qz_scope_ref globals) {
     auto* interp = new qz_interpreter;
@@ -123,4 +129,20 @@ bool qz_in_container(const qz_value& needle, const qz_value& container, bool* re
             qz_runtime_error(err, "'in' expects text, a list, or a dictionary");
             return false;
     }
+}
+
+std::string qz_resolve_rel_path(const std::string& path, const qz_pos& pos) {
+    if (qz_path_is_absolute(path)) return path;
+    const std::string& file = pos.file();
+    if (file.empty() || file == "<stdin>" || file == "<repl>" || file == "<interp>") return path;
+    size_t sep = file.find_last_of("/\\");
+    if (sep == std::string::npos) return path;
+    return file.substr(0, sep + 1) + path;
+}
+
+void qz_unknown_node_trap(const qz_node* node, const char* walker) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Internal error: the %s has no case for node kind %d (%s)\n", walker, node->kind,
+                 node->pos.file().c_str());
+    std::abort();
 }

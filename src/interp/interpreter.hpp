@@ -98,9 +98,9 @@ void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope
 void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
                                 const qz_value& value, const qz_pos& pos, bool local);
 
-// Set by the GUI layer while a window exists: handles pending window events
-// without blocking (the wait statement calls it between its sleeps).
-extern void (*qz_gui_pump_hook)();
+// The path that run, import and track file use: relative paths count from the
+// folder of the file the statement is in.
+std::string qz_resolve_rel_path(const std::string& path, const qz_pos& pos);
 
 // Tracking and watchers.
 void qz_interpreter_add_track_event(qz_interpreter* interp, const std::string& message, const qz_pos* pos);

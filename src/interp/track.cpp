@@ -5,7 +5,6 @@
 #include "core/text.hpp"
 #include "interp/interp_internal.hpp"
 #include "platform/os.hpp"
-#include "run/runner.hpp"
 
 bool qz_is_tracked(qz_interpreter* interp, qz_name name) {
     return !interp->tracked_vars.empty() && qz_str_list_contains(interp->tracked_vars, name->text);

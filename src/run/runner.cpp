@@ -6,9 +6,10 @@
 #include "core/render.hpp"
 #include "core/text.hpp"
 #include "front/parser.hpp"
+#include "interp/host.hpp"
 #include "platform/os.hpp"
-#include "platform/paths.hpp"
 #include "run/outside.hpp"
+#include "run/project.hpp"
 #include "runtime/state.hpp"
 #include "runtime/terminal.hpp"
 
@@ -136,11 +137,11 @@ bool qz_is_incomplete_syntax_msg(const std::string& message) {
     return false;
 }
 
-std::string qz_resolve_rel_path(const std::string& path, const qz_pos& pos) {
-    if (qz_path_is_absolute(path)) return path;
-    const std::string& file = pos.file();
-    if (file.empty() || file == "<stdin>" || file == "<repl>" || file == "<interp>") return path;
-    size_t sep = file.find_last_of("/\\");
-    if (sep == std::string::npos) return path;
-    return file.substr(0, sep + 1) + path;
+void qz_runner_install_host() {
+    qz_host host = qz_current_host();
+    host.run_file = qz_run_file_with;
+    host.run_project = qz_run_project_with;
+    host.run_python = qz_execute_python_file;
+    host.launch_path = qz_launch_path;
+    qz_install_host(host);
 }

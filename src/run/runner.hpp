@@ -42,6 +42,6 @@ int quaze_run(const std::string& path, const std::string* source, qz_scope* scop
 // Whether a compile message means the input stopped before a construct closed.
 bool qz_is_incomplete_syntax_msg(const std::string& message);
 
-// The path that run, import and track file use: relative paths count from the
-// folder of the file the statement is in.
-std::string qz_resolve_rel_path(const std::string& path, const qz_pos& pos);
+// Installs the running entries of the interpreter's host (interp/host.hpp):
+// files, projects, Python and documents. Called once at start-up.
+void qz_runner_install_host();

@@ -1,5 +1,6 @@
 #include "runtime/terminal.hpp"
 
+#include "core/render.hpp"
 #include "core/text.hpp"
 #include "platform/os.hpp"
 #include "runtime/state.hpp"
@@ -148,4 +149,10 @@ void qz_write_terminal(std::string_view text, bool to_stderr) {
     }
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+std::string qz_highlight_value(const qz_value& v, bool top_level) {
+    if (!qz_colors_enabled(stdout)) return qz_value_display(v);
+    qz_enable_ansi_colors();
+    return qz_highlight_colored(v, top_level);
 }

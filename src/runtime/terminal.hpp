@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/value.hpp"
+
 struct qz_color_entry {
     const char* name;
     const char* code;
@@ -44,3 +46,7 @@ std::string qz_strip_ansi(std::string_view text);
 // Writes the text and a line feed to stderr (to_stderr) or stdout, stripped of
 // colour when that stream has none, and flushes.
 void qz_write_terminal(std::string_view text, bool to_stderr);
+
+// The coloured display form of a value when standard output takes colour, else
+// the display form.
+std::string qz_highlight_value(const qz_value& v, bool top_level);

@@ -10,6 +10,7 @@
 #include "core/render.hpp"
 #include "core/scope.hpp"
 #include "front/ast.hpp"
+#include "runtime/terminal.hpp"
 #include "value_builders.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "run/repl.hpp"
+#include "cli/repl.hpp"
 
 #include <cstdio>
 

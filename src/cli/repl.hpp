@@ -1,4 +1,4 @@
-// The plain read-eval-print loop that the runner uses when started without
+// The plain read-eval-print loop that the command line uses when started without
 // files, and the statement buffering it shares with the interactive shell.
 #pragma once
 
