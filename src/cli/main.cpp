@@ -23,6 +23,7 @@ int run_guarded(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qz_os_secure_std_streams();
     quaze_init_package();
     qz_runner_install_host();
     // Scripts run on a thread with a large stack; the interpreter bounds recursion itself.

@@ -6,7 +6,9 @@
 #include "core/render.hpp"
 #include "core/text.hpp"
 #include "interp/interp_internal.hpp"
+#include "platform/os.hpp"
 #include "runtime/random.hpp"
+#include "runtime/terminal.hpp"
 
 namespace {
 
@@ -293,8 +295,8 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     qz_value prompt = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     std::string shown = qz_value_display(prompt);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-    std::fflush(stdout);
+    qz_write_stream(stdout, shown);
+    qz_flush_stream(stdout);
     std::string line = qz_read_input_line();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     double n;
@@ -378,7 +380,7 @@ qz_value qz_node_text_value(qz_node* node) {
 }
 
 std::string qz_read_input_line() {
-    char buf[4096];
-    if (!std::fgets(buf, sizeof buf, stdin)) return std::string();
-    return std::string(buf);
+    std::string line;
+    qz_os_read_line(stdin, &line);
+    return line;
 }

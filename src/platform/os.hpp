@@ -18,6 +18,13 @@ bool qz_os_getenv(const char* name, std::string* value);
 // Switches stdout and stderr into escape-sequence mode (virtual-terminal
 // processing on Windows; nothing elsewhere).
 void qz_os_enable_console_escapes();
+// Reopens each of standard input, output and error that is missing on the null
+// device, so that the first file the program opens cannot take its place (and
+// receive what `say` writes). Call first thing in main.
+void qz_os_secure_std_streams();
+// One whole line of `stream` however long, line feed kept; false at the end of
+// input with nothing read.
+bool qz_os_read_line(std::FILE* stream, std::string* out);
 // Shows or hides the process's console window; false when there is none.
 bool qz_os_show_console(bool show);
 

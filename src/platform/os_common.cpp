@@ -3,6 +3,16 @@
 
 #include "platform/os.hpp"
 
+bool qz_os_read_line(std::FILE* stream, std::string* out) {
+    out->clear();
+    int c;
+    while ((c = std::getc(stream)) != EOF) {
+        out->push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !out->empty();
+}
+
 bool qz_os_read_file(const std::string& path, std::string* out, std::string* error_text) {
     std::FILE* f = qz_os_fopen(path, "rb");
     if (!f) {

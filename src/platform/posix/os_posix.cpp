@@ -32,6 +32,19 @@ bool qz_os_getenv(const char* name, std::string* value) {
 
 void qz_os_enable_console_escapes() {}
 
+void qz_os_secure_std_streams() {
+    // Descriptors are handed out lowest first, so the null device lands on the
+    // missing one when they are checked in order.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null_fd >= 0 && null_fd != fd) {
+            ::dup2(null_fd, fd);
+            ::close(null_fd);
+        }
+    }
+}
+
 bool qz_os_show_console(bool) { return false; }
 
 qz_file_status qz_os_stat(const std::string& path) {

@@ -104,6 +104,19 @@ bool qz_os_getenv(const char* name, std::string* value) {
     return true;
 }
 
+void qz_os_secure_std_streams() {
+    // A process started without a console or with closed handles has no
+    // standard streams; the null device stands in for each missing one.
+    const DWORD handles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    std::FILE* streams[] = {stdin, stdout, stderr};
+    for (int i = 0; i < 3; ++i) {
+        HANDLE h = GetStdHandle(handles[i]);
+        if (h && h != INVALID_HANDLE_VALUE) continue;
+        if (std::FILE* f = std::freopen("NUL", i == 0 ? "r" : "w", streams[i]))
+            SetStdHandle(handles[i], reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))));
+    }
+}
+
 void qz_os_enable_console_escapes() {
     const DWORD handles[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (DWORD which : handles) {
