@@ -4,7 +4,7 @@ set -e
 PACKAGES="
   cmake g++ ninja-build make ccache python3 libgtest-dev libgmock-dev libedit-dev lua5.4
   g++-mingw-w64-x86-64 wine64
-  libfltk1.3-dev xvfb xauth xdotool imagemagick
+  libfltk1.3-dev libxcursor-dev libxinerama-dev xvfb xauth xdotool imagemagick
   mono-mcs mono-runtime
   clang libclang-rt-14-dev
 "

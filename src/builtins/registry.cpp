@@ -28,22 +28,10 @@ const char* const GLOBAL_ORDER[] = {
     "circle",
 };
 
-// Names of the global order still without a row: the dialogs, the windows and
-// the turtle. They stay unbound until their group exists.
-const char* const UNBUILT[] = {
-    "pick_file", "pick_files", "pick_folder", "save_file_dialog",
-    "gui_window", "gui_new_window", "gui_close", "gui_canvas", "canvas_width", "canvas_height", "draw_rect",
-    "draw_oval", "draw_circle", "draw_line", "draw_text", "clear_canvas", "on_key", "on_key_up", "on_click",
-    "after",
-    "gui_label", "gui_input", "gui_get", "gui_set", "gui_button", "gui_start", "gui_terminal",
-    "window", "move", "backward", "turn", "left", "color", "fillcolor", "begin_fill", "end_fill", "pensize",
-    "speed", "home", "turtle_clear", "setheading", "hideturtle", "showturtle", "penup", "pendown", "goto",
-    "circle",
-};
-
 const qz_builtin_def* const GROUPS[] = {
     QZ_COLLECTION_BUILTINS, QZ_MATH_BUILTINS, QZ_TEXT_BUILTINS,
     QZ_TIME_BUILTINS,       QZ_FILE_BUILTINS, QZ_EXTERNAL_BUILTINS,
+    QZ_DIALOG_BUILTINS,     QZ_GUI_BUILTINS,  QZ_WIDGET_BUILTINS,
 };
 
 void define_local(qz_scope* scope, std::string_view name, qz_value value) {
@@ -53,7 +41,6 @@ void define_local(qz_scope* scope, std::string_view name, qz_value value) {
 }  // namespace
 
 std::span<const char* const> qz_builtin_global_order() { return GLOBAL_ORDER; }
-std::span<const char* const> qz_builtin_unbuilt_names() { return UNBUILT; }
 std::span<const qz_builtin_def* const> qz_builtin_groups() { return GROUPS; }
 
 const qz_builtin_def* qz_find_builtin_def(const char* name) {

@@ -1,11 +1,11 @@
 // Builtins and the global environment.
 //
-// Each builtin group (collections, maths, text, time, files, external) declares
-// its builtins once, as qz_builtin_def rows of its table (interp/builtin.hpp).
-// The registry binds them in the language's fixed global order; each name with
-// underscores is bound a second time with blanks in their place. Names of that
-// order with no row yet are on one explicit list; the registry's test proves
-// every other name is bound by exactly one row, and every row has a usage text.
+// Each builtin group (collections, maths, text, time, files, external, dialogs,
+// gui, widgets) declares its builtins once, as qz_builtin_def rows of its table
+// (interp/builtin.hpp). The registry binds them in the language's fixed global
+// order; each name with underscores is bound a second time with blanks in their
+// place. The registry's test proves every name is bound by exactly one row, and
+// every row has a usage text.
 #pragma once
 
 #include <span>
@@ -24,8 +24,6 @@ const qz_builtin_def* qz_find_builtin_def(const char* name);
 
 // The names of the global environment, in binding order.
 std::span<const char* const> qz_builtin_global_order();
-// The names of the global order that no group defines yet; they stay unbound.
-std::span<const char* const> qz_builtin_unbuilt_names();
 // Every group's table.
 std::span<const qz_builtin_def* const> qz_builtin_groups();
 
@@ -36,3 +34,6 @@ extern const qz_builtin_def QZ_TEXT_BUILTINS[];
 extern const qz_builtin_def QZ_TIME_BUILTINS[];
 extern const qz_builtin_def QZ_FILE_BUILTINS[];
 extern const qz_builtin_def QZ_EXTERNAL_BUILTINS[];
+extern const qz_builtin_def QZ_DIALOG_BUILTINS[];
+extern const qz_builtin_def QZ_GUI_BUILTINS[];
+extern const qz_builtin_def QZ_WIDGET_BUILTINS[];

@@ -634,6 +634,11 @@ bool qz_to_int32(double n, int32_t* out) {
     return true;
 }
 
+int32_t qz_saturate_int32(double n) {
+    if (std::isnan(n)) return 0;
+    return static_cast<int32_t>(std::clamp(n, -2147483648.0, 2147483647.0));
+}
+
 std::string qz_int32_limit_message(const char* what) {
     return std::string(what) + " must be between -2147483648 and 2147483647";
 }

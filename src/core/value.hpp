@@ -339,6 +339,9 @@ bool qz_parse_number(std::string_view text, double* out);
 // into a 32-bit integer; false for NaN and for numbers outside the 32-bit range,
 // which the caller reports with qz_int32_limit_message.
 bool qz_to_int32(double n, int32_t* out);
+// The same truncation saturating at the 32-bit limits (NaN gives 0), for pixel
+// coordinates and timer delays, where a far-off value means the same as the limit.
+int32_t qz_saturate_int32(double n);
 // "<what> must be between -2147483648 and 2147483647".
 std::string qz_int32_limit_message(const char* what);
 

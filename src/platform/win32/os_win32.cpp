@@ -15,37 +15,15 @@
 #include <ctime>
 
 #include "platform/os.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace {
-
-std::wstring widen(const std::string& s) {
-    if (s.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    if (n <= 0) {
-        // Not UTF-8: fall back to the ANSI code page.
-        n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-        std::wstring w(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-        return w;
-    }
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string narrow(const std::wstring& w) {
-    if (w.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 std::string last_error_text(DWORD code) {
     wchar_t* buf = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::string text = n && buf ? narrow(std::wstring(buf, n)) : "Unknown error";
+    std::string text = n && buf ? qz_win_narrow(std::wstring(buf, n)) : "Unknown error";
     if (buf) LocalFree(buf);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
     return text;
@@ -79,7 +57,7 @@ std::wstring command_line(const std::vector<std::string>& argv) {
     std::wstring cmd;
     for (size_t i = 0; i < argv.size(); ++i) {
         if (i) cmd += L' ';
-        cmd += quote_argument(widen(argv[i]));
+        cmd += quote_argument(qz_win_widen(argv[i]));
     }
     return cmd;
 }
@@ -89,7 +67,7 @@ std::wstring command_line(const std::vector<std::string>& argv) {
 bool qz_os_is_terminal(std::FILE* stream) { return stream && _isatty(_fileno(stream)) != 0; }
 
 bool qz_os_getenv(const char* name, std::string* value) {
-    std::wstring wname = widen(name);
+    std::wstring wname = qz_win_widen(name);
     DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
     if (n == 0) {
         // An empty variable reports 0 too; tell it from an absent one.
@@ -100,7 +78,7 @@ bool qz_os_getenv(const char* name, std::string* value) {
     std::wstring buf(n, L'\0');
     n = GetEnvironmentVariableW(wname.c_str(), buf.data(), n);
     buf.resize(n);
-    if (value) *value = narrow(buf);
+    if (value) *value = qz_win_narrow(buf);
     return true;
 }
 
@@ -138,7 +116,7 @@ bool qz_os_show_console(bool show) {
 qz_file_status qz_os_stat(const std::string& path) {
     qz_file_status st;
     struct _stat64 sb;
-    if (_wstat64(widen(path).c_str(), &sb) != 0) return st;
+    if (_wstat64(qz_win_widen(path).c_str(), &sb) != 0) return st;
     st.exists = true;
     st.is_dir = (sb.st_mode & _S_IFDIR) != 0;
     st.size = static_cast<long long>(sb.st_size);
@@ -153,24 +131,24 @@ bool qz_os_getcwd(std::string* out) {
     n = GetCurrentDirectoryW(n, buf.data());
     if (n == 0) return false;
     buf.resize(n);
-    *out = narrow(buf);
+    *out = qz_win_narrow(buf);
     return true;
 }
 
 std::string qz_os_abspath(const std::string& path) {
     if (path.empty()) return path;
-    std::wstring w = widen(path);
+    std::wstring w = qz_win_widen(path);
     DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
     if (n == 0) return path;
     std::wstring buf(n, L'\0');
     n = GetFullPathNameW(w.c_str(), n, buf.data(), nullptr);
     if (n == 0) return path;
     buf.resize(n);
-    return narrow(buf);
+    return qz_win_narrow(buf);
 }
 
 bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
-    std::wstring pattern = widen(path);
+    std::wstring pattern = qz_win_widen(path);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW data;
@@ -180,14 +158,14 @@ bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
     do {
         std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
-        names->push_back(narrow(name));
+        names->push_back(qz_win_narrow(name));
     } while (FindNextFileW(h, &data));
     FindClose(h);
     return true;
 }
 
 bool qz_os_mkdir(const std::string& path, std::string* error_text) {
-    if (CreateDirectoryW(widen(path).c_str(), nullptr)) return true;
+    if (CreateDirectoryW(qz_win_widen(path).c_str(), nullptr)) return true;
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) return true;
     if (error_text) *error_text = last_error_text(code);
@@ -195,13 +173,13 @@ bool qz_os_mkdir(const std::string& path, std::string* error_text) {
 }
 
 bool qz_os_remove_file(const std::string& path, std::string* error_text) {
-    if (DeleteFileW(widen(path).c_str())) return true;
+    if (DeleteFileW(qz_win_widen(path).c_str())) return true;
     if (error_text) *error_text = last_error_text(GetLastError());
     return false;
 }
 
 std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
-    return _wfopen(widen(path).c_str(), widen(mode).c_str());
+    return _wfopen(qz_win_widen(path).c_str(), qz_win_widen(mode).c_str());
 }
 
 std::string qz_os_error_text(int errnum) { return std::strerror(errnum); }
@@ -243,12 +221,12 @@ double qz_os_monotonic_seconds() {
 }
 
 bool qz_os_find_executable(const std::string& name, std::string* path) {
-    std::wstring wname = widen(name);
+    std::wstring wname = qz_win_widen(name);
     wchar_t buf[MAX_PATH];
     const wchar_t* ext = wname.find(L'.') == std::wstring::npos ? L".exe" : nullptr;
     DWORD n = SearchPathW(nullptr, wname.c_str(), ext, MAX_PATH, buf, nullptr);
     if (n == 0 || n >= MAX_PATH) return false;
-    *path = narrow(std::wstring(buf, n));
+    *path = qz_win_narrow(std::wstring(buf, n));
     return true;
 }
 
@@ -256,7 +234,7 @@ bool qz_os_run_process(const std::vector<std::string>& argv, int* exit_code) {
     if (argv.empty()) return false;
     std::fflush(stdout);
     std::fflush(stderr);
-    std::wstring app = widen(argv[0]);
+    std::wstring app = qz_win_widen(argv[0]);
     std::wstring cmd = command_line(argv);
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
@@ -287,7 +265,7 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
         return false;
     }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    std::wstring app = widen(argv[0]);
+    std::wstring app = qz_win_widen(argv[0]);
     std::wstring cmd = command_line(argv);
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
@@ -319,7 +297,7 @@ bool qz_os_run_process_piped(const std::vector<std::string>& argv,
 bool qz_os_open_document(const std::string& path) {
     // Some associations are reached through COM; the shell asks callers to initialise it.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    std::wstring file = widen(path);
+    std::wstring file = qz_win_widen(path);
     SHELLEXECUTEINFOW info;
     ZeroMemory(&info, sizeof info);
     info.cbSize = sizeof info;
@@ -341,7 +319,7 @@ bool qz_os_temp_path(const std::string& extension, std::string* path) {
     wchar_t name[MAX_PATH];
     if (!GetTempFileNameW(dir, L"qzs", 0, name)) return false;
     DeleteFileW(name);
-    std::string p = narrow(name);
+    std::string p = qz_win_narrow(name);
     size_t dot = p.find_last_of('.');
     size_t sep = p.find_last_of("\\/");
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.resize(dot);
@@ -353,7 +331,7 @@ bool qz_os_temp_path(const std::string& extension, std::string* path) {
 bool qz_os_temp_dir(std::string* path) {
     std::string p;
     if (!qz_os_temp_path("", &p)) return false;
-    if (!CreateDirectoryW(widen(p).c_str(), nullptr)) return false;
+    if (!CreateDirectoryW(qz_win_widen(p).c_str(), nullptr)) return false;
     *path = p;
     return true;
 }
@@ -367,10 +345,10 @@ bool qz_os_remove_tree(const std::string& path) {
             if (st.is_dir)
                 qz_os_remove_tree(child);
             else
-                DeleteFileW(widen(child).c_str());
+                DeleteFileW(qz_win_widen(child).c_str());
         }
     }
-    return RemoveDirectoryW(widen(path).c_str()) != 0;
+    return RemoveDirectoryW(qz_win_widen(path).c_str()) != 0;
 }
 
 namespace {

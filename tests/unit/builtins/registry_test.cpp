@@ -1,9 +1,8 @@
 // The builtin registry: every name of the global order is bound by exactly one
-// group row, apart from the names on the unbuilt list, and every row is complete.
+// group row, and every row is complete.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -11,12 +10,6 @@
 #include "builtins/registry.hpp"
 
 namespace {
-
-bool on_unbuilt_list(const std::string& name) {
-    for (const char* unbuilt : qz_builtin_unbuilt_names())
-        if (name == unbuilt) return true;
-    return false;
-}
 
 // Rows of every group by name, counting repeats.
 std::map<std::string, int> row_counts() {
@@ -39,22 +32,12 @@ TEST(BuiltinRegistry, GlobalOrderHas137DistinctNames) {
     EXPECT_EQ(distinct.size(), 137u);
 }
 
-TEST(BuiltinRegistry, EveryNameOfTheGlobalOrderIsBoundOrListedUnbuilt) {
-    std::string unbuilt;
-    for (const char* name : qz_builtin_unbuilt_names()) unbuilt += std::string(unbuilt.empty() ? "" : " ") + name;
-    std::printf("Names of the global order not built yet (%zu): %s\n", qz_builtin_unbuilt_names().size(),
-                unbuilt.c_str());
-
+TEST(BuiltinRegistry, EveryNameOfTheGlobalOrderIsBoundByOneRow) {
     qz_scope_ref globals = qz_create_globals();
     std::map<std::string, int> rows = row_counts();
     for (const char* name : qz_builtin_global_order()) {
         SCOPED_TRACE(name);
         const qz_builtin_def* def = bound_def(globals.get(), name);
-        if (on_unbuilt_list(name)) {
-            EXPECT_EQ(rows.count(name), 0u) << "has a row now: take it off the unbuilt list";
-            EXPECT_EQ(def, nullptr);
-            continue;
-        }
         EXPECT_EQ(rows[name], 1) << "needs exactly one row in a group table";
         ASSERT_NE(def, nullptr);
         EXPECT_STREQ(def->name, name);
@@ -62,11 +45,6 @@ TEST(BuiltinRegistry, EveryNameOfTheGlobalOrderIsBoundOrListedUnbuilt) {
         std::replace(twin.begin(), twin.end(), '_', ' ');
         EXPECT_EQ(bound_def(globals.get(), twin), def) << "blank-spelled twin";
     }
-}
-
-TEST(BuiltinRegistry, EveryUnbuiltNameIsInTheGlobalOrder) {
-    std::set<std::string> order(qz_builtin_global_order().begin(), qz_builtin_global_order().end());
-    for (const char* name : qz_builtin_unbuilt_names()) EXPECT_TRUE(order.count(name)) << name;
 }
 
 TEST(BuiltinRegistry, EveryRowIsInTheGlobalOrderWithAUsageAndACountRange) {
