@@ -3,11 +3,14 @@
 # make test           set up, build and run every test (also under sanitizers,
 #                     and the Windows cross-build)
 # make bench          run the benchmarks against Python 3 and Lua 5.4
+# make fuzz           build the fuzz targets with clang and run each for FUZZ_SECONDS
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build run test test-main test-asan build-windows bench clean
+FUZZ_SECONDS ?= 3600
+
+.PHONY: setup build run test test-main test-asan build-windows bench fuzz clean
 
 setup:
 	@sh tools/setup.sh
@@ -38,5 +41,10 @@ test: test-main test-asan build-windows
 bench: build
 	@python3 bench/run.py $(BUILD)/quazelle
 
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) -t qz_fuzz_front qz_fuzz_json qz_fuzz_interp qz_fuzz_corpus
+	@sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows $(BUILD)-fuzz

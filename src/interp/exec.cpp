@@ -13,6 +13,10 @@
 #include "platform/paths.hpp"
 #include "runtime/terminal.hpp"
 
+#ifdef QZ_FUZZING
+long long g_qz_fuzz_budget = 0;
+#endif
+
 namespace {
 
 void fail_at(qz_error& err, const qz_pos& pos, const std::string& message) { qz_runtime_error_at(err, pos, message); }
@@ -20,6 +24,9 @@ void fail_at(qz_error& err, const qz_pos& pos, const std::string& message) { qz_
 // Applies the loop outcome rule to one run of a body: true to go on looping.
 // A break ends the loop with success (skipping `else`); any other failure ends it.
 bool loop_continues(qz_error& err, bool* broke) {
+#ifdef QZ_FUZZING
+    if (err.ok() && --g_qz_fuzz_budget < 0) qz_runtime_error(err, "Fuzzing budget spent");
+#endif
     if (err.kind == QZ_SIG_CONTINUE) {
         qz_error_ok(err);
         return true;
@@ -384,6 +391,12 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
 void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                   int loop_depth) {
     if (!node) return;
+#ifdef QZ_FUZZING
+    if (--g_qz_fuzz_budget < 0) {
+        qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", "Fuzzing budget spent");
+        return;
+    }
+#endif
     // Running out of memory ends the innermost statement with a runtime error,
     // which `try` can catch. By the time it is caught, unwinding has released
     // what the statement was building; the message fits the strings' inline
