@@ -9,7 +9,10 @@ seconds=${2:-3600}
 for target in front json interp; do
   work="$build/fuzz-run/$target"
   mkdir -p "$work/corpus" "$work/findings"
-  nice -n 19 "$build/fuzz/qz_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # Requests too big for memory must reach the program as allocation failures
+  # (which scripts see as "Out of memory"), not end the run.
+  ASAN_OPTIONS=allocator_may_return_null=1 nice -n 19 "$build/fuzz/qz_fuzz_$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$build/fuzz-corpus/$target" \
     >"$work/log.txt" 2>&1 &
 done

@@ -268,6 +268,7 @@ qz_value qz_builtin_range(qz_interpreter*, const qz_value* args, size_t argc, qz
     long long span = step > 0 ? stop - start : start - stop;
     long long stride = step > 0 ? step : -step;
     long long count = span > 0 ? (span + stride - 1) / stride : 0;
+    qz_repeat_size(sizeof(qz_value), static_cast<size_t>(count));  // refuses a list bigger than memory
     qz_value out = qz_make_list(static_cast<size_t>(count));
     for (long long k = 0; k < count; ++k) qz_list_push(out, qz_make_number(static_cast<double>(start + k * step)));
     return out;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/os.hpp"
+
 bool qz_repeat_count(double n, size_t* out, qz_error& err) {
     int32_t count = 0;
     if (!qz_to_int32(n, &count)) {
@@ -15,6 +17,9 @@ bool qz_repeat_count(double n, size_t* out, qz_error& err) {
 
 size_t qz_repeat_size(size_t unit_size, size_t count) {
     if (count != 0 && unit_size > SIZE_MAX / count) throw std::bad_alloc();
+    // More than the machine's memory could never be built: refused before asking for it.
+    static const unsigned long long physical = qz_os_physical_memory();
+    if (physical && unit_size * count > physical) throw std::bad_alloc();
     return unit_size * count;
 }
 

@@ -17,8 +17,8 @@ bool qz_repeat_count(double n, size_t* out, qz_error& err);
 // std::bad_alloc before anything is built.
 std::string qz_repeat_text(const std::string& unit, size_t count);
 
-// Room for `count` copies of `unit_size` elements; throws std::bad_alloc when
-// the product overflows.
+// Room for `count` copies of `unit_size` bytes; throws std::bad_alloc when the
+// product overflows or exceeds the machine's memory.
 size_t qz_repeat_size(size_t unit_size, size_t count);
 
 // An index truncated toward zero, counted from the end when negative; false

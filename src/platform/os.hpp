@@ -18,6 +18,8 @@ bool qz_os_getenv(const char* name, std::string* value);
 // Switches stdout and stderr into escape-sequence mode (virtual-terminal
 // processing on Windows; nothing elsewhere).
 void qz_os_enable_console_escapes();
+// Bytes of physical memory in the machine; 0 when unknown.
+unsigned long long qz_os_physical_memory();
 // Reopens each of standard input, output and error that is missing on the null
 // device, so that the first file the program opens cannot take its place (and
 // receive what `say` writes). Call first thing in main.

@@ -32,6 +32,11 @@ bool qz_os_getenv(const char* name, std::string* value) {
 
 void qz_os_enable_console_escapes() {}
 
+unsigned long long qz_os_physical_memory() {
+    long pages = ::sysconf(_SC_PHYS_PAGES), page_size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? static_cast<unsigned long long>(pages) * page_size : 0;
+}
+
 void qz_os_secure_std_streams() {
     // Descriptors are handed out lowest first, so the null device lands on the
     // missing one when they are checked in order.

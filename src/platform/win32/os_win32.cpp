@@ -82,6 +82,12 @@ bool qz_os_getenv(const char* name, std::string* value) {
     return true;
 }
 
+unsigned long long qz_os_physical_memory() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 void qz_os_secure_std_streams() {
     // A process started without a console or with closed handles has no
     // standard streams; the null device stands in for each missing one.
