@@ -9,11 +9,14 @@
 # make deb            build a Debian package in $(BUILD)/
 # make format         rewrite the C++ sources in the .clang-format style
 # make check-format   fail if a C++ source is not in that style
+# make fuzz           build the fuzz targets with clang and run each for FUZZ_SECONDS
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup configure build run test test-main test-asan build-windows test-windows dist bench format check-format clean
+FUZZ_SECONDS ?= 3600
+
+.PHONY: setup configure build run test test-main test-asan build-windows test-windows dist bench format check-format fuzz clean
 
 setup:
 	@sh tools/setup.sh
@@ -35,7 +38,7 @@ test-main: build build-windows
 test-asan: setup
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD)-asan -j $(JOBS) --output-on-failure
 
 build-windows: setup
@@ -69,5 +72,10 @@ format: setup
 check-format: setup
 	@sh tools/check_format.sh
 
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) -t qz_fuzz_front qz_fuzz_json qz_fuzz_interp qz_fuzz_corpus
+	@sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows $(BUILD)-fuzz

@@ -11,11 +11,20 @@ std::string qz_dup_case(std::string_view text, bool upper) {
     return out;
 }
 
-bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, const char* message) {
+bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, const char* message, const char* what) {
     double n = 0;
     if (!qz_arg_number(args, i, &n, err, message)) return false;
-    *out = qz_to_int32(n);
-    return true;
+    if (qz_to_int32(n, out)) return true;
+    qz_builtin_fail(err, qz_int32_limit_message(what));
+    return false;
+}
+
+bool qz_arg_position(const qz_value* args, size_t i, long long* out, qz_error& err, const char* message) {
+    double n = 0;
+    if (!qz_arg_number(args, i, &n, err, message)) return false;
+    if (qz_to_position(n, out)) return true;
+    qz_builtin_fail(err, "List index out of range");
+    return false;
 }
 
 bool qz_args_all_numbers(const qz_value* args, size_t first, size_t argc, qz_error& err, const char* message) {

@@ -13,9 +13,14 @@
 // A copy of `text` with every ASCII letter upper-cased (upper) or lower-cased.
 std::string qz_dup_case(std::string_view text, bool upper);
 
-// Argument i as a number truncated toward zero into 32 bits; false (err filled
-// with `message`) when it is not a number.
-bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, const char* message);
+// Argument i as a number truncated toward zero into 32 bits; false with err
+// filled: `message` when it is not a number, the limit naming `what` when it is
+// NaN or outside the 32-bit range.
+bool qz_arg_int32(const qz_value* args, size_t i, int32_t* out, qz_error& err, const char* message, const char* what);
+
+// Argument i as a position in a list (see qz_to_position); false with err
+// filled: `message` when it is not a number, "List index out of range" for NaN.
+bool qz_arg_position(const qz_value* args, size_t i, long long* out, qz_error& err, const char* message);
 
 // True when every argument in [first, argc) is a number; otherwise fails with `message`.
 bool qz_args_all_numbers(const qz_value* args, size_t first, size_t argc, qz_error& err, const char* message);

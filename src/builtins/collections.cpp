@@ -69,7 +69,7 @@ size_t count_in_text(const std::string& text, const std::string& needle) {
 
 // Index before which `insert` puts its item: negative counts from the end,
 // and anything outside the list clamps to its ends.
-size_t insert_position(int32_t index, size_t size) {
+size_t insert_position(long long index, size_t size) {
     long long i = index;
     long long n = static_cast<long long>(size);
     if (i < 0) i += n;
@@ -77,7 +77,7 @@ size_t insert_position(int32_t index, size_t size) {
 }
 
 // The element `remove` takes (negative counts from the end); false when outside the list.
-bool element_position(int32_t index, size_t size, size_t* out) {
+bool element_position(long long index, size_t size, size_t* out) {
     long long i = index;
     long long n = static_cast<long long>(size);
     if (i < 0) i += n;
@@ -133,8 +133,8 @@ qz_value qz_builtin_append(qz_interpreter* interp, const qz_value* args, size_t,
 }
 
 qz_value qz_builtin_insert(qz_interpreter* interp, const qz_value* args, size_t, qz_error& err) {
-    int32_t index = 0;
-    if (!qz_arg_list(args, 0, err, INSERT_USAGE) || !qz_arg_int32(args, 1, &index, err, INSERT_USAGE)) return {};
+    long long index = 0;
+    if (!qz_arg_list(args, 0, err, INSERT_USAGE) || !qz_arg_position(args, 1, &index, err, INSERT_USAGE)) return {};
     qz_pending_change change = qz_begin_change(interp, args[0]);
     qz_list_insert(args[0], insert_position(index, qz_list_size(args[0])), args[2]);
     qz_finish_change(change);
@@ -154,8 +154,8 @@ qz_value qz_builtin_clear(qz_interpreter* interp, const qz_value* args, size_t, 
 }
 
 qz_value qz_builtin_remove(qz_interpreter* interp, const qz_value* args, size_t, qz_error& err) {
-    int32_t index = 0;
-    if (!qz_arg_list(args, 0, err, REMOVE_USAGE) || !qz_arg_int32(args, 1, &index, err, REMOVE_USAGE)) return {};
+    long long index = 0;
+    if (!qz_arg_list(args, 0, err, REMOVE_USAGE) || !qz_arg_position(args, 1, &index, err, REMOVE_USAGE)) return {};
     size_t at = 0;
     if (!element_position(index, qz_list_size(args[0]), &at)) return qz_builtin_fail(err, "List index out of range");
     qz_pending_change change = qz_begin_change(interp, args[0]);
@@ -240,38 +240,35 @@ qz_value qz_builtin_items(qz_interpreter*, const qz_value* args, size_t, qz_erro
 qz_value qz_builtin_slice(qz_interpreter*, const qz_value* args, size_t argc, qz_error& err) {
     const qz_value& seq = args[0];
     if (!seq.is_text() && !seq.is_list()) return qz_builtin_fail(err, "slice expects text or a list");
+    // Positions are numbers (NaN refused) or none.
+    long long parts[3] = {0, 0, 1};
     for (size_t i = 1; i < argc; ++i)
-        if (!args[i].is_number() && !args[i].is_none())
+        if (!args[i].is_none() && !(args[i].is_number() && qz_to_position(args[i].num(), &parts[i - 1])))
             return qz_builtin_fail(err, "slice positions must be numbers or None");
-    int32_t step = argc == 4 && args[3].is_number() ? qz_to_int32(args[3].num()) : 1;
-    if (step == 0) return qz_builtin_fail(err, "slice step cannot be zero");
+    if (parts[2] == 0) return qz_builtin_fail(err, "slice step cannot be zero");
 
     qz_slice_spec spec;
     spec.has_start = args[1].is_number();
-    spec.start = spec.has_start ? qz_to_int32(args[1].num()) : 0;
+    spec.start = parts[0];
     spec.has_stop = args[2].is_number();
-    spec.stop = spec.has_stop ? qz_to_int32(args[2].num()) : 0;
+    spec.stop = parts[1];
     spec.has_step = true;
-    spec.step = step;
+    spec.step = parts[2];
     return qz_slice_value(seq, spec);
 }
 
 qz_value qz_builtin_range(qz_interpreter*, const qz_value* args, size_t argc, qz_error& err) {
-    if (!qz_args_all_numbers(args, 0, argc, err, RANGE_USAGE)) return {};
-    long long start = 0, stop = 0, step = 1;
-    if (argc == 1) {
-        stop = qz_to_int32(args[0].num());
-    } else {
-        start = qz_to_int32(args[0].num());
-        stop = qz_to_int32(args[1].num());
-    }
-    if (argc == 3) step = qz_to_int32(args[2].num());
+    int32_t parts[3] = {0, 0, 1};
+    for (size_t i = 0; i < argc; ++i)
+        if (!qz_arg_int32(args, i, &parts[i], err, RANGE_USAGE, "range() bounds and step")) return {};
+    long long start = argc == 1 ? 0 : parts[0], stop = argc == 1 ? parts[0] : parts[1], step = parts[2];
     if (step == 0) return qz_builtin_fail(err, "range() step cannot be zero");
 
     // Bounds and step are 32-bit, so the count and every element fit in 64 bits.
     long long span = step > 0 ? stop - start : start - stop;
     long long stride = step > 0 ? step : -step;
     long long count = span > 0 ? (span + stride - 1) / stride : 0;
+    qz_repeat_size(sizeof(qz_value), static_cast<size_t>(count));  // refuses a list bigger than memory
     qz_value out = qz_make_list(static_cast<size_t>(count));
     for (long long k = 0; k < count; ++k) qz_list_push(out, qz_make_number(static_cast<double>(start + k * step)));
     return out;

@@ -61,12 +61,6 @@ bool path_arg(const qz_value* args, size_t i, std::string* out, qz_error& err) {
     return true;
 }
 
-// Text values end at their first NUL byte, so nothing behind one is kept.
-void cut_at_nul(std::string* text) {
-    size_t nul = text->find('\0');
-    if (nul != std::string::npos) text->resize(nul);
-}
-
 // ---- streams and whole files ----------------------------------------------------
 
 // The rest of the stream from its position; false with errno set on a read error.
@@ -93,7 +87,6 @@ bool read_target(const qz_file_target& target, std::string* out, qz_error& err) 
         fail_on_path(err, "Could not read", target.path, reason);
         return false;
     }
-    cut_at_nul(out);
     return true;
 }
 
@@ -255,7 +248,6 @@ qz_value qz_builtin_read_line(qz_interpreter* interp, const qz_value* args, size
         if (c == '\n') break;
     }
     if (std::ferror(stream)) return fail_on_path(err, "Could not read line from", target.path, qz_os_error_text(errno));
-    cut_at_nul(&line);
     qz_interpreter_record_file_event(interp, target.path, "read");
     return qz_make_text(std::move(line));
 }
@@ -374,7 +366,6 @@ qz_value qz_builtin_read_json(qz_interpreter* interp, const qz_value* args, size
     if (!path_arg(args, 0, &path, err)) return {};
     std::string text, reason;
     if (!qz_os_read_file(path, &text, &reason)) return fail_on_path(err, "Could not read JSON file", path, reason);
-    cut_at_nul(&text);
     qz_drop_utf8_bom(&text);
     qz_value value;
     if (!qz_json_parse(text, path, &value, err)) return {};

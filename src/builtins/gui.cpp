@@ -30,7 +30,7 @@ const std::string* optional_text(const qz_value* args, size_t argc, size_t i) {
     return i < argc && args[i].is_text() ? &args[i].text() : nullptr;
 }
 
-int32_t coord(const qz_value& v) { return qz_to_int32(v.num()); }
+int32_t coord(const qz_value& v) { return qz_saturate_int32(v.num()); }
 
 qz_value qz_builtin_gui_window(qz_interpreter* interp, const qz_value* args, size_t argc, qz_error& err) {
     std::string title = argc > 0 && args[0].is_text() ? args[0].text() : "Quazelle Window";

@@ -95,7 +95,9 @@ qz_value qz_builtin_exp(qz_interpreter*, const qz_value* args, size_t, qz_error&
 
 qz_value qz_builtin_round(qz_interpreter*, const qz_value* args, size_t argc, qz_error& err) {
     if (!qz_args_all_numbers(args, 0, argc, err, ROUND_USAGE)) return {};
-    double scale = argc == 2 ? std::pow(10.0, qz_to_int32(args[1].num())) : 1.0;
+    int32_t digits = 0;
+    if (argc == 2 && !qz_arg_int32(args, 1, &digits, err, ROUND_USAGE, "round() digits")) return {};
+    double scale = std::pow(10.0, digits);
     if (scale == 0 || !std::isfinite(scale)) return qz_builtin_fail(err, "Cannot round that number");
     double scaled = args[0].num() * scale;
     // Halves round away from zero.
@@ -194,9 +196,10 @@ qz_value qz_builtin_sum(qz_interpreter*, const qz_value* args, size_t argc, qz_e
 // ---- random builtins -------------------------------------------------------------------------
 
 qz_value qz_builtin_random(qz_interpreter*, const qz_value* args, size_t, qz_error& err) {
-    if (!qz_args_all_numbers(args, 0, 2, err, "random arguments must be numbers")) return {};
-    long long lo = qz_to_int32(args[0].num());
-    long long hi = qz_to_int32(args[1].num());
+    int32_t bounds[2] = {0, 0};
+    for (size_t i = 0; i < 2; ++i)
+        if (!qz_arg_int32(args, i, &bounds[i], err, "random arguments must be numbers", "random() bounds")) return {};
+    long long lo = bounds[0], hi = bounds[1];
     if (lo > hi) return qz_builtin_fail(err, "random minimum must not be greater than maximum");
     // Counted in 64 bits: the whole 32-bit range holds 2^32 values, which 32 bits cannot count.
     long long span = hi - lo + 1;

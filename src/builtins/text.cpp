@@ -204,9 +204,11 @@ qz_value qz_builtin_ord(qz_interpreter*, const qz_value* args, size_t, qz_error&
 }
 
 qz_value qz_builtin_chr(qz_interpreter*, const qz_value* args, size_t, qz_error& err) {
-    int32_t code = 0;
-    if (!qz_arg_int32(args, 0, &code, err, CHR_USAGE)) return {};
-    if (code < 0 || code > 255) return qz_builtin_fail(err, "Invalid character code");
+    double n = 0;
+    if (!qz_arg_number(args, 0, &n, err, CHR_USAGE)) return {};
+    // Truncated toward zero, so -0.5 is code 0; NaN fails the test too.
+    if (!(n > -1 && n < 256)) return qz_builtin_fail(err, "Invalid character code");
+    int code = static_cast<int>(n);
     // Code 0 gives the empty text rather than a text holding a NUL byte.
     if (code == 0) return qz_make_text("");
     return qz_make_text(std::string(1, static_cast<char>(code)));

@@ -25,6 +25,7 @@ int run_guarded(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qz_os_secure_std_streams();
     quaze_init_package();
     qz_runner_install_host();
     // Ctrl-C stops the running statement (or script) instead of the process.

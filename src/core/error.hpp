@@ -79,3 +79,7 @@ std::string qz_error_as_string(const qz_error& err);
 
 // The same report coloured with ANSI escapes (always, whatever the terminal).
 std::string qz_error_as_colored_string(const qz_error& err);
+
+// The message of the runtime error that running out of memory becomes; short
+// enough to be stored without allocating.
+inline constexpr const char* QZ_OUT_OF_MEMORY = "Out of memory";

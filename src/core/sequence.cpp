@@ -1,15 +1,40 @@
 #include "core/sequence.hpp"
 
-std::string qz_repeat_text(const std::string& unit, int count) {
+#include <cstdint>
+#include <new>
+
+#include "platform/os.hpp"
+
+bool qz_repeat_count(double n, size_t* out, qz_error& err) {
+    int32_t count = 0;
+    if (!qz_to_int32(n, &count)) {
+        qz_runtime_error(err, qz_int32_limit_message("Repetition count"));
+        return false;
+    }
+    *out = count < 0 ? 0 : static_cast<size_t>(count);
+    return true;
+}
+
+size_t qz_repeat_size(size_t unit_size, size_t count) {
+    if (count != 0 && unit_size > SIZE_MAX / count) throw std::bad_alloc();
+    // More than the machine's memory could never be built: refused before asking for it.
+    static const unsigned long long physical = qz_os_physical_memory();
+    if (physical && unit_size * count > physical) throw std::bad_alloc();
+    return unit_size * count;
+}
+
+std::string qz_repeat_text(const std::string& unit, size_t count) {
     std::string out;
-    if (count <= 0 || unit.empty()) return out;
-    out.reserve(unit.size() * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) out += unit;
+    size_t total = qz_repeat_size(unit.size(), count);
+    if (total > out.max_size()) throw std::bad_alloc();
+    out.reserve(total);
+    for (size_t i = 0; i < count; ++i) out += unit;
     return out;
 }
 
 bool qz_normalize_index(double index, size_t size, size_t* out) {
-    long long i = qz_to_int32(index);
+    long long i = 0;
+    if (!qz_to_position(index, &i)) return false;
     if (i < 0) i += static_cast<long long>(size);
     if (i < 0 || i >= static_cast<long long>(size)) return false;
     *out = static_cast<size_t>(i);

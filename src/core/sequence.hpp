@@ -5,13 +5,24 @@
 #include <cstddef>
 #include <string>
 
+#include "core/error.hpp"
 #include "core/value.hpp"
 
-// `unit` repeated `count` times (nothing for 0 or less).
-std::string qz_repeat_text(const std::string& unit, int count);
+// The count of a repetition (`*` of a text or list by a number): truncated
+// toward zero, negative counting as 0; false (err filled) for NaN and for
+// counts outside the 32-bit range.
+bool qz_repeat_count(double n, size_t* out, qz_error& err);
+
+// `unit` repeated `count` times. A result that cannot fit in memory throws
+// std::bad_alloc before anything is built.
+std::string qz_repeat_text(const std::string& unit, size_t count);
+
+// Room for `count` copies of `unit_size` bytes; throws std::bad_alloc when the
+// product overflows or exceeds the machine's memory.
+size_t qz_repeat_size(size_t unit_size, size_t count);
 
 // An index truncated toward zero, counted from the end when negative; false
-// when it falls outside 0..size-1.
+// when it is NaN or falls outside 0..size-1.
 bool qz_normalize_index(double index, size_t size, size_t* out);
 
 struct qz_slice_spec {

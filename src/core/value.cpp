@@ -76,7 +76,13 @@ void qz_heap_destroy(qz_heap* h) {
         return;
     }
     if (g_heap_pending) {
-        g_heap_pending->push_back(h);
+        // Out of memory while queueing: free it at once, recursively, so that
+        // a release never throws.
+        try {
+            g_heap_pending->push_back(h);
+        } catch (const std::bad_alloc&) {
+            free_record(h);
+        }
         return;
     }
     std::vector<qz_heap*> work;
@@ -657,9 +663,25 @@ bool qz_parse_number(std::string_view text, double* out) {
     return true;
 }
 
-int32_t qz_to_int32(double n) {
+bool qz_to_int32(double n, int32_t* out) {
+    // Written so that NaN fails both comparisons.
+    if (!(n > -2147483649.0 && n < 2147483648.0)) return false;
+    *out = static_cast<int32_t>(n);
+    return true;
+}
+
+int32_t qz_saturate_int32(double n) {
     if (std::isnan(n)) return 0;
-    if (n >= 2147483647.0) return INT32_MAX;
-    if (n <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(n);
+    return static_cast<int32_t>(std::clamp(n, -2147483648.0, 2147483647.0));
+}
+
+std::string qz_int32_limit_message(const char* what) {
+    return std::string(what) + " must be between -2147483648 and 2147483647";
+}
+
+bool qz_to_position(double n, long long* out) {
+    if (std::isnan(n)) return false;
+    constexpr double far = 9007199254740992.0;  // 2^53: past any length, exact in both types
+    *out = static_cast<long long>(std::clamp(n, -far, far));
+    return true;
 }

@@ -335,6 +335,16 @@ const char* qz_type_name(const qz_value& v);
 // refused, strtod forms (hex included), trailing whitespace only, no inf/nan.
 bool qz_parse_number(std::string_view text, double* out);
 
-// Number conversions used for indices, counts, sizes and codes: truncation
-// toward zero into a 32-bit integer, saturating at the limits (NaN gives 0).
-int32_t qz_to_int32(double n);
+// Number conversions used for counts, bounds and codes: truncation toward zero
+// into a 32-bit integer; false for NaN and for numbers outside the 32-bit range,
+// which the caller reports with qz_int32_limit_message.
+bool qz_to_int32(double n, int32_t* out);
+// The same truncation saturating at the 32-bit limits (NaN gives 0), for pixel
+// coordinates and timer delays, where a far-off value means the same as the limit.
+int32_t qz_saturate_int32(double n);
+// "<what> must be between -2147483648 and 2147483647".
+std::string qz_int32_limit_message(const char* what);
+
+// Positions in a text or list, which may lie past 2^31 in a big one: truncation
+// toward zero, saturating far beyond any length; false for NaN.
+bool qz_to_position(double n, long long* out);

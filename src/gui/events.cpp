@@ -52,7 +52,7 @@ qz_value qz_gui_after(double ms, const qz_value& callback, qz_error& err) {
     slot->id = g_gui.next_timer_id++;
     slot->callback = callback;
     slot->active = true;
-    qz_backend_start_timer(slot->id, std::max(0, qz_to_int32(ms)));
+    qz_backend_start_timer(slot->id, std::max(0, qz_saturate_int32(ms)));
     return qz_make_number(static_cast<double>(slot->id));
 }
 

@@ -18,7 +18,7 @@ control_style style_of(qz_control_kind kind) {
 }
 
 int coordinate(const qz_value* v, int fallback) {
-    return v && v->is_number() ? qz_to_int32(v->num()) : fallback;
+    return v && v->is_number() ? qz_saturate_int32(v->num()) : fallback;
 }
 
 }  // namespace

@@ -158,7 +158,11 @@ bool compound_result(int op, const qz_value& current, const qz_value& operand, q
         return true;
     }
     if (op == QZ_OP_MUL && current.is_text() && operand.is_number()) {
-        int32_t n = qz_to_int32(operand.num());
+        size_t n = 0;
+        if (!qz_repeat_count(operand.num(), &n, err)) {
+            err.pos = pos;
+            return false;
+        }
         *out = qz_make_text(qz_repeat_text(current.text(), n));
         return true;
     }

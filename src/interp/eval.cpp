@@ -8,6 +8,7 @@
 #include "interp/interp_internal.hpp"
 #include "platform/os.hpp"
 #include "runtime/random.hpp"
+#include "runtime/terminal.hpp"
 
 namespace {
 
@@ -51,12 +52,6 @@ qz_value failed_at(qz_error& err, const qz_node* node) {
     return node->op == QZ_OP_MINUS ? qz_make_number(-v.num()) : v;
 }
 
-// n copies of `unit` appended; n is truncated toward zero, negative counts as 0.
-int repeat_count(double n) {
-    int32_t count = qz_to_int32(n);
-    return count < 0 ? 0 : count;
-}
-
 qz_value binary_plus(const qz_value& a, const qz_value& b) {
     if (a.is_text() || b.is_text()) {
         std::string out = a.is_text() ? a.text() : qz_value_display(a);
@@ -73,25 +68,24 @@ qz_value binary_plus(const qz_value& a, const qz_value& b) {
     return qz_value();  // caller reports the unsupported pairing
 }
 
-bool binary_mul(const qz_value& a, const qz_value& b, qz_value* out) {
-    if (a.is_text() && b.is_number()) {
-        *out = qz_make_text(qz_repeat_text(a.text(), repeat_count(b.num())));
+// A text or list repeated by a number; false when the pairing is not a
+// repetition. A bad count fails err instead.
+bool binary_mul(const qz_value& a, const qz_value& b, qz_value* out, qz_error& err) {
+    bool text = (a.is_text() && b.is_number()) || (a.is_number() && b.is_text());
+    if (!text && !(a.is_list() && b.is_number())) return false;
+    const qz_value& unit = a.is_number() ? b : a;
+    size_t count = 0;
+    if (!qz_repeat_count((a.is_number() ? a : b).num(), &count, err)) return true;
+    if (text) {
+        *out = qz_make_text(qz_repeat_text(unit.text(), count));
         return true;
     }
-    if (a.is_number() && b.is_text()) {
-        *out = qz_make_text(qz_repeat_text(b.text(), repeat_count(a.num())));
-        return true;
-    }
-    if (a.is_list() && b.is_number()) {
-        int n = repeat_count(b.num());
-        size_t len = qz_list_size(a);
-        qz_value list = qz_make_list(len * static_cast<size_t>(n));
-        for (int r = 0; r < n; ++r)
-            for (size_t i = 0; i < len; ++i) qz_list_push(list, qz_list_get(a, i));
-        *out = std::move(list);
-        return true;
-    }
-    return false;
+    size_t len = qz_list_size(unit);
+    qz_value list = qz_make_list(qz_repeat_size(len, count));
+    for (size_t r = 0; r < count; ++r)
+        for (size_t i = 0; i < len; ++i) qz_list_push(list, qz_list_get(unit, i));
+    *out = std::move(list);
+    return true;
 }
 
 qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz_error& err) {
@@ -174,7 +168,8 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
         }
         case QZ_OP_MUL: {
             qz_value r;
-            if (!binary_mul(a, b, &r)) return fail_at(err, node, "Operation not supported");
+            if (!binary_mul(a, b, &r, err)) return fail_at(err, node, "Operation not supported");
+            if (err.failed()) return failed_at(err, node);
             return r;
         }
         default: return fail_at(err, node, "Operation not supported");
@@ -252,13 +247,12 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
     }
 }
 
-// One slice position after evaluation: absent, or a number truncated toward zero.
+// One slice position after evaluation: absent, or a number truncated toward
+// zero (NaN fails like a value that is not a number).
 bool slice_part(const qz_value* v, bool* present, long long* out) {
     *present = v != nullptr;
     if (!v) return true;
-    if (!v->is_number()) return false;
-    *out = qz_to_int32(v->num());
-    return true;
+    return v->is_number() && qz_to_position(v->num(), out);
 }
 
 [[gnu::noinline]] qz_value eval_slice(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
@@ -304,8 +298,8 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     qz_value prompt = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     std::string shown = qz_value_display(prompt);
-    qz_os_write(stdout, shown);
-    std::fflush(stdout);
+    qz_write_stream(stdout, shown);
+    qz_flush_stream(stdout);
     std::string line = qz_read_input_line();
     if (line.empty() && qz_os_input_interrupted(stdin) && qz_take_interrupt(err)) return qz_value();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -393,6 +387,6 @@ qz_value qz_node_text_value(qz_node* node) {
 
 std::string qz_read_input_line() {
     std::string line;
-    if (!qz_os_read_input_line(&line, 4095)) return std::string();
+    if (!qz_os_read_input_line(&line, QZ_WHOLE_LINE)) return std::string();
     return line;
 }

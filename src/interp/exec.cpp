@@ -1,6 +1,8 @@
 // Statement execution.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/render.hpp"
@@ -11,6 +13,10 @@
 #include "platform/paths.hpp"
 #include "runtime/terminal.hpp"
 
+#ifdef QZ_FUZZING
+long long g_qz_fuzz_budget = 0;
+#endif
+
 namespace {
 
 void fail_at(qz_error& err, const qz_pos& pos, const std::string& message) { qz_runtime_error_at(err, pos, message); }
@@ -18,6 +24,9 @@ void fail_at(qz_error& err, const qz_pos& pos, const std::string& message) { qz_
 // Applies the loop outcome rule to one run of a body: true to go on looping.
 // A break ends the loop with success (skipping `else`); any other failure ends it.
 bool loop_continues(qz_error& err, bool* broke) {
+#ifdef QZ_FUZZING
+    if (err.ok() && --g_qz_fuzz_budget < 0) qz_runtime_error(err, "Fuzzing budget spent");
+#endif
     if (err.kind == QZ_SIG_CONTINUE) {
         qz_error_ok(err);
         return true;
@@ -85,7 +94,7 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
         step = from <= to ? 1 : -1;
     }
     bool broke = false;
-    for (double h = from; step > 0 ? h <= to + 1e-12 : h >= to - 1e-12; h += step) {
+    for (double h = from; step > 0 ? h <= to + 1e-12 : h >= to - 1e-12;) {
         // The counter snaps to a whole number it is within 1e-12 of, so 0 to 1 step 0.1 ends at 1.
         double nearest = std::round(h);
         double shown = std::fabs(h - nearest) <= 1e-12 ? nearest : h;
@@ -93,11 +102,20 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
         if (err.failed()) return;
         qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
         if (!loop_continues(err, &broke)) break;
+        // Past 2^53, or with a step below the counter's precision, adding the
+        // step leaves the counter where it is: the loop could never end.
+        double next = h + step;
+        if (next == h)
+            return fail_at(err, (node->d ? node->d : node->a)->pos,
+                           qz_format_cut(256, "'for' step is too small to change the counter at %s",
+                                         qz_value_display(qz_make_number(h)).c_str()));
+        h = next;
     }
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
-// The elements a `for ... in` visits, fixed before the first iteration.
+// The elements of a list or the keys of a dictionary, fixed before the first
+// iteration; false for any other value.
 bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     switch (v.kind()) {
         case QZ_LIST:
@@ -105,9 +123,6 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
             return true;
         case QZ_DICT:
             for (size_t i = 0, n = qz_dict_size(v); i < n; ++i) out->push_back(qz_dict_entry_at(v, i).key);
-            return true;
-        case QZ_TEXT:
-            for (char c : v.text()) out->push_back(qz_make_text(std::string(1, c)));
             return true;
         default: return false;
     }
@@ -117,15 +132,25 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
                  int loop_depth) {
     qz_value iterable = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
-    std::vector<qz_value> items;
-    if (!iteration_snapshot(iterable, &items))
-        return fail_at(err, node->a->pos, "'for ... in' expects an iterable value");
     bool broke = false;
-    for (const qz_value& item : items) {
+    // One run of the body with `item` bound; false when the loop ends there.
+    auto visit = [&](const qz_value& item) {
         qz_interpreter_assign_name(err, interp, scope, node->sym, item, node->a->pos, false);
-        if (err.failed()) return;
+        if (err.failed()) return false;
         qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
-        if (!loop_continues(err, &broke)) break;
+        return loop_continues(err, &broke);
+    };
+    if (iterable.is_text()) {
+        // A text never changes in place, so the loop walks the one it holds
+        // byte by byte instead of building every one-byte text up front.
+        for (char c : iterable.text())
+            if (!visit(qz_make_text(std::string(1, c)))) break;
+    } else {
+        std::vector<qz_value> items;
+        if (!iteration_snapshot(iterable, &items))
+            return fail_at(err, node->a->pos, "'for ... in' expects an iterable value");
+        for (const qz_value& item : items)
+            if (!visit(item)) break;
     }
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
@@ -263,7 +288,7 @@ qz_name module_binding_name(const std::string& path) {
 
 [[gnu::noinline]] void exec_fuzzy(qz_interpreter* interp, qz_node* node) {
     if (node->name == "strictness")
-        interp->fuzzy_strictness = std::clamp(qz_to_int32(node->number), 0, 100);
+        interp->fuzzy_strictness = static_cast<int>(std::clamp(std::trunc(node->number), 0.0, 100.0));
     else if (node->name == "hint")
         interp->fuzzy_mode = 1;
     else if (node->name == "auto")
@@ -298,11 +323,8 @@ qz_name module_binding_name(const std::string& path) {
     qz_interpreter_assign_name(err, interp, scope, node->sym, v, node->pos, false);
 }
 
-}  // namespace
-
-void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                  int loop_depth) {
-    if (!node) return;
+void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                    int loop_depth) {
     switch (node->kind) {
         case QZ_NODE_SAY: return exec_say(err, interp, node, scope);
         case QZ_NODE_EXPR_STMT: {
@@ -356,5 +378,29 @@ void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope
         case QZ_NODE_TERMINAL:
         case QZ_NODE_GUI_TERMINAL: qz_os_show_console(node->ival != 0); return;
         default: QZ_UNKNOWN_NODE(node, "executor"); return;
+    }
+}
+
+}  // namespace
+
+void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                  int loop_depth) {
+    if (!node) return;
+#ifdef QZ_FUZZING
+    if (--g_qz_fuzz_budget < 0) {
+        qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", "Fuzzing budget spent");
+        return;
+    }
+#endif
+    // Running out of memory ends the innermost statement with a runtime error,
+    // which `try` can catch. By the time it is caught, unwinding has released
+    // what the statement was building; the message fits the strings' inline
+    // storage, so reporting it needs no memory.
+    try {
+        exec_statement(err, interp, node, scope, in_function, loop_depth);
+    } catch (const std::bad_alloc&) {
+        qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", QZ_OUT_OF_MEMORY);
+    } catch (const std::length_error&) {  // a size request beyond what a container can hold
+        qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", QZ_OUT_OF_MEMORY);
     }
 }

@@ -28,7 +28,7 @@ const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr);
 // The value of a text literal node.
 qz_value qz_node_text_value(qz_node* node);
 
-// One line of standard input of at most 4095 bytes, line feed kept; "" at the end.
+// One whole line of standard input, line feed kept; "" at the end.
 std::string qz_read_input_line();
 
 // Runs a blueprint's initialiser (its parents' first) in an object scope.

@@ -37,6 +37,12 @@ struct qz_watcher {
     bool removed = false;
 };
 
+#ifdef QZ_FUZZING
+// Fuzzing builds only: statements and loop rounds left before the run ends with
+// a runtime error, so that every generated program ends. The fuzz target sets it.
+extern long long g_qz_fuzz_budget;
+#endif
+
 struct qz_interpreter {
     qz_scope_ref globals;
     int fuzzy_mode = 0;  // 0 off, 1 hint, 2 auto

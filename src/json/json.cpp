@@ -1,6 +1,7 @@
 #include "json/json.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -262,7 +263,7 @@ public:
         case QZ_NONE: out_ += "null"; return true;
         case QZ_NUMBER:
             if (!std::isfinite(v.num())) return fail("Cannot serialize NaN or Infinity to JSON");
-            qz_append_number_str(out_, v.num());
+            append_number(v.num());
             return true;
         case QZ_BOOL: out_ += v.flag() ? "true" : "false"; return true;
         case QZ_TEXT: qz_json_esc_str(out_, v.text()); return true;
@@ -273,6 +274,15 @@ public:
     }
 
 private:
+    // Whole numbers as everywhere else; any other number in the shortest form
+    // that reads back as the same double, so that a round trip keeps it exact.
+    void append_number(double n) {
+        if (n == std::trunc(n) && std::fabs(n) < 1e15) return qz_append_number_str(out_, n);
+        char buf[32];
+        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, n);
+        out_.append(buf, r.ptr);
+    }
+
     bool fail(const char* message) {
         qz_runtime_error(err_, message);
         return false;

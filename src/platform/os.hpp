@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -32,12 +33,23 @@ bool qz_os_getenv(const char* name, std::string* value);
 void qz_os_enable_console_escapes();
 // Writes UTF-8 text to standard output or error; a Windows console gets it
 // as wide text, so that it shows right whatever the C runtime's locale.
-void qz_os_write(std::FILE* stream, std::string_view text);
+// False when the text could not be written whole.
+bool qz_os_write(std::FILE* stream, std::string_view text);
 // Reads one line of standard input as UTF-8 (a Windows console is read as
 // wide text), keeping its line feed, in pieces of at most max_bytes bytes as
-// fgets does. False at end of input and when Ctrl-C cut the read short
-// (qz_os_input_interrupted tells which).
+// fgets does (QZ_WHOLE_LINE: the whole line however long). False at end of
+// input and when Ctrl-C cut the read short (qz_os_input_interrupted tells which).
+inline constexpr size_t QZ_WHOLE_LINE = SIZE_MAX;
 bool qz_os_read_input_line(std::string* line, size_t max_bytes);
+// The same for any stream, as bytes: at most max_bytes of one line, its line
+// feed kept; false when nothing was read.
+bool qz_read_stream_line(std::FILE* stream, std::string* line, size_t max_bytes);
+// Bytes of physical memory in the machine; 0 when unknown.
+unsigned long long qz_os_physical_memory();
+// Reopens each of standard input, output and error that is missing on the null
+// device, so that the first file the program opens cannot take its place (and
+// receive what `say` writes). Call first thing in main.
+void qz_os_secure_std_streams();
 // Shows or hides the process's console window; false when there is none.
 bool qz_os_show_console(bool show);
 
@@ -117,7 +129,13 @@ void qz_os_free_bulk(void* block, size_t bytes);
 
 // Runs `fn` on a thread with a large stack (deep recursion in scripts is bounded
 // by the interpreter's own limits, not by the system's default stack) and
-// returns its result.
+// returns its result. It asks for QZ_STACK_WANTED bytes and settles for less
+// down to QZ_STACK_NEEDED, which holds the deepest nesting the interpreter
+// allows; when not even that can be had it writes QZ_STACK_MESSAGE to standard
+// error and returns 1 without running `fn`.
+inline constexpr size_t QZ_STACK_WANTED = size_t(1) << 30;
+inline constexpr size_t QZ_STACK_NEEDED = size_t(64) << 20;
+inline constexpr const char* QZ_STACK_MESSAGE = "Not enough memory to start: could not reserve a 64 MB stack\n";
 int qz_os_run_with_large_stack(const std::function<int()>& fn);
 
 // ---- Ctrl-C -------------------------------------------------------------------------------

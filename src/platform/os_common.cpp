@@ -5,6 +5,17 @@
 
 std::atomic<bool> g_qz_interrupted{false};
 
+bool qz_read_stream_line(std::FILE* stream, std::string* line, size_t max_bytes) {
+    line->clear();
+    int c;
+    // Byte by byte, so that a NUL byte in the input is kept like any other.
+    while (line->size() < max_bytes && (c = std::getc(stream)) != EOF) {
+        line->push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !line->empty();
+}
+
 bool qz_os_read_file(const std::string& path, std::string* out, std::string* error_text) {
     std::FILE* f = qz_os_fopen(path, "rb");
     if (!f) {

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "runtime/terminal.hpp"
+
 namespace {
 
 // The process-wide record; shutting the package down drops it, and the next
@@ -28,6 +30,9 @@ void quaze_init_package() {
 
 void quaze_shutdown_package() {
     if (!g_package_started) return;
+    // What is still buffered must arrive, or the exit status says it did not.
+    qz_flush_stream(stdout);
+    qz_flush_stream(stderr);
     g_default_state.reset();
     g_package_started = false;
 }

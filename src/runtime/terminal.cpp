@@ -1,5 +1,8 @@
 #include "runtime/terminal.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "core/render.hpp"
 #include "core/text.hpp"
 #include "platform/os.hpp"
@@ -138,16 +141,42 @@ std::string qz_strip_ansi(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Output is lost: nothing written later could arrive whole, so the program
+// ends here, without flushing anything again on the way out.
+[[noreturn]] void output_failed(std::FILE* stream) {
+    int cause = errno;
+    if (stream != stderr) {
+        std::string message = "Could not write to standard output: " + qz_os_error_text(cause) + "\n";
+        std::fwrite(message.data(), 1, message.size(), stderr);
+        std::fflush(stderr);
+    }
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void qz_write_stream(std::FILE* stream, std::string_view bytes) {
+    errno = 0;
+    if (!bytes.empty() && !qz_os_write(stream, bytes)) output_failed(stream);
+}
+
+void qz_flush_stream(std::FILE* stream) {
+    errno = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream)) output_failed(stream);
+}
+
 void qz_write_terminal(std::string_view text, bool to_stderr) {
     std::FILE* stream = to_stderr ? stderr : stdout;
     if (qz_colors_enabled(stream)) {
         qz_enable_ansi_colors();
-        qz_os_write(stream, text);
+        qz_write_stream(stream, text);
     } else {
-        qz_os_write(stream, qz_strip_ansi(text));
+        qz_write_stream(stream, qz_strip_ansi(text));
     }
-    qz_os_write(stream, "\n");
-    std::fflush(stream);
+    qz_write_stream(stream, "\n");
+    qz_flush_stream(stream);
 }
 
 std::string qz_highlight_value(const qz_value& v, bool top_level) {

@@ -47,6 +47,12 @@ std::string qz_strip_ansi(std::string_view text);
 // colour when that stream has none, and flushes.
 void qz_write_terminal(std::string_view text, bool to_stderr);
 
+// Every write to standard output or error goes through these. A write or flush
+// that fails (a full disk, a closed pipe) ends the program at once with status
+// 1, saying so on standard error while that can still be written.
+void qz_write_stream(std::FILE* stream, std::string_view bytes);
+void qz_flush_stream(std::FILE* stream);
+
 // The coloured display form of a value when standard output takes colour, else
 // the display form.
 std::string qz_highlight_value(const qz_value& v, bool top_level);

@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,15 +28,11 @@ void qz_os_console_begin() {}
 
 void qz_os_console_restore() {}
 
-void qz_os_write(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
-
-bool qz_os_read_input_line(std::string* line, size_t max_bytes) {
-    std::string piece(max_bytes + 1, '\0');
-    if (!std::fgets(piece.data(), static_cast<int>(piece.size()), stdin)) return false;
-    piece.resize(std::strlen(piece.c_str()));
-    *line = std::move(piece);
-    return true;
+bool qz_os_write(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
+
+bool qz_os_read_input_line(std::string* line, size_t max_bytes) { return qz_read_stream_line(stdin, line, max_bytes); }
 
 bool qz_os_is_terminal(std::FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
 
@@ -46,6 +44,24 @@ bool qz_os_getenv(const char* name, std::string* value) {
 }
 
 void qz_os_enable_console_escapes() {}
+
+unsigned long long qz_os_physical_memory() {
+    long pages = ::sysconf(_SC_PHYS_PAGES), page_size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? static_cast<unsigned long long>(pages) * page_size : 0;
+}
+
+void qz_os_secure_std_streams() {
+    // Descriptors are handed out lowest first, so the null device lands on the
+    // missing one when they are checked in order.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null_fd >= 0 && null_fd != fd) {
+            ::dup2(null_fd, fd);
+            ::close(null_fd);
+        }
+    }
+}
 
 bool qz_os_show_console(bool) { return false; }
 
@@ -332,23 +348,34 @@ void* thread_main(void* arg) {
 }  // namespace
 
 int qz_os_run_with_large_stack(const std::function<int()>& fn) {
-    // 1 GiB of address space; pages are only committed as the stack grows.
-    constexpr size_t stack_size = size_t(1) << 30;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_t thread;
-    thread_call call{&fn, 0};
-    bool started = pthread_attr_setstacksize(&attr, stack_size) == 0 &&
-                   pthread_create(&thread, &attr, thread_main, &call) == 0;
-    pthread_attr_destroy(&attr);
-    if (!started) return fn();
-    // Ctrl-C goes to the running thread, so that a blocking read there returns.
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
-    pthread_join(thread, nullptr);
-    return call.result;
+    // Address space only: pages are committed as the stack grows. Under a
+    // limit on address space, smaller stacks are tried down to one that still
+    // holds the deepest recursion the interpreter allows.
+    size_t wanted = QZ_STACK_WANTED;
+    // Under a limit on address space the stack takes at most a quarter of it,
+    // leaving the rest for the script's data.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        wanted = std::min<size_t>(wanted, static_cast<size_t>(limit.rlim_cur / 4));
+    for (size_t stack_size = wanted; stack_size >= QZ_STACK_NEEDED; stack_size /= 2) {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_t thread;
+        thread_call call{&fn, 0};
+        bool started = pthread_attr_setstacksize(&attr, stack_size) == 0 &&
+                       pthread_create(&thread, &attr, thread_main, &call) == 0;
+        pthread_attr_destroy(&attr);
+        if (!started) continue;
+        // Ctrl-C goes to the running thread, so that a blocking read there returns.
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+        pthread_join(thread, nullptr);
+        return call.result;
+    }
+    std::fputs(QZ_STACK_MESSAGE, stderr);
+    return 1;
 }
 
 namespace {

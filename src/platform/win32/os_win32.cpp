@@ -200,31 +200,23 @@ void qz_os_console_restore() {
     if (g_console.output_code_page) SetConsoleOutputCP(g_console.output_code_page);
 }
 
-void qz_os_write(std::FILE* stream, std::string_view text) {
+bool qz_os_write(std::FILE* stream, std::string_view text) {
     DWORD mode = 0;
     HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    if ((stream != stdout && stream != stderr) || !console_mode(console, &mode)) {
-        std::fwrite(text.data(), 1, text.size(), stream);
-        return;
-    }
+    if ((stream != stdout && stream != stderr) || !console_mode(console, &mode))
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     // The C runtime would decode the bytes by its own locale on the way to the console.
     std::fflush(stream);
     std::wstring wide = console_text(text);
     DWORD written = 0;
-    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
 }
 
 bool qz_os_read_input_line(std::string* line, size_t max_bytes) {
     DWORD mode = 0;
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (g_console_pending.empty()) {
-        if (!console_mode(in, &mode)) {
-            std::string piece(max_bytes + 1, '\0');
-            if (!std::fgets(piece.data(), static_cast<int>(piece.size()), stdin)) return false;
-            piece.resize(std::strlen(piece.c_str()));
-            *line = std::move(piece);
-            return true;
-        }
+        if (!console_mode(in, &mode)) return qz_read_stream_line(stdin, line, max_bytes);
         if (!read_console_line(in, &g_console_pending) || g_console_pending.empty()) return false;
     }
     size_t end = g_console_pending.find('\n');
@@ -251,6 +243,25 @@ bool qz_os_getenv(const char* name, std::string* value) {
     buf.resize(n);
     if (value) *value = qz_win_narrow(buf);
     return true;
+}
+
+unsigned long long qz_os_physical_memory() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
+void qz_os_secure_std_streams() {
+    // A process started without a console or with closed handles has no
+    // standard streams; the null device stands in for each missing one.
+    const DWORD handles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    std::FILE* streams[] = {stdin, stdout, stderr};
+    for (int i = 0; i < 3; ++i) {
+        HANDLE h = GetStdHandle(handles[i]);
+        if (h && h != INVALID_HANDLE_VALUE) continue;
+        if (std::FILE* f = std::freopen("NUL", i == 0 ? "r" : "w", streams[i]))
+            SetStdHandle(handles[i], reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))));
+    }
 }
 
 void qz_os_enable_console_escapes() {
@@ -547,11 +558,15 @@ DWORD WINAPI thread_main(LPVOID arg) {
 
 int qz_os_run_with_large_stack(const std::function<int()>& fn) {
     thread_call call{&fn, 0};
-    HANDLE thread = CreateThread(nullptr, size_t(1) << 30, thread_main, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) return fn();
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    return call.result;
+    for (size_t stack_size = QZ_STACK_WANTED; stack_size >= QZ_STACK_NEEDED; stack_size /= 2) {
+        HANDLE thread = CreateThread(nullptr, stack_size, thread_main, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (!thread) continue;
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        return call.result;
+    }
+    std::fputs(QZ_STACK_MESSAGE, stderr);
+    return 1;
 }
 
 void* qz_os_alloc_bulk(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }

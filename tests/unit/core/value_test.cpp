@@ -359,22 +359,37 @@ TEST(Value, ParseNumber) {
     }
 }
 
-TEST(Value, ToInt32TruncatesAndSaturates) {
+TEST(Value, ToInt32TruncatesAndRefusesWhatDoesNotFit) {
     struct Case {
         double in;
+        bool ok;
         int32_t out;
     };
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<Case> cases = {
-        {2.9, 2},          {-2.9, -2},         {0, 0},
-        {NAN, 0},          {3e9, INT32_MAX},   {-3e9, INT32_MIN},
-        {inf, INT32_MAX},  {-inf, INT32_MIN},  {2147483647.5, INT32_MAX},
-        {-2147483648.0, INT32_MIN},
+        {2.9, true, 2},           {-2.9, true, -2},          {0, true, 0},
+        {2147483647.5, true, INT32_MAX}, {-2147483648.9, true, INT32_MIN},
+        {NAN, false, 0},          {3e9, false, 0},           {-3e9, false, 0},
+        {inf, false, 0},          {-inf, false, 0},          {2147483648.0, false, 0},
+        {-2147483649.0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(qz_to_int32(c.in), c.out);
+        int32_t out = 7;
+        EXPECT_EQ(qz_to_int32(c.in, &out), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out, c.out);
+        }
     }
+}
+
+TEST(Value, ToPositionReachesPast32BitsAndRefusesNaN) {
+    long long out = 0;
+    EXPECT_TRUE(qz_to_position(3e9 + 0.7, &out));
+    EXPECT_EQ(out, 3000000000LL);
+    EXPECT_TRUE(qz_to_position(-1e300, &out));
+    EXPECT_LT(out, -(1LL << 52));
+    EXPECT_FALSE(qz_to_position(NAN, &out));
 }
 
 // Nesting a million levels deep must not exhaust the stack anywhere in the value model.

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Runs every fuzz target at the lowest priority, side by side, for SECONDS
+# each (default 3600), then waits for them. Logs, the growing corpus and any
+# finding (crash-*, leak-*, timeout-*, oom-*) stay inside BUILD_DIR.
+# Usage: fuzz/run.sh BUILD_DIR [SECONDS]
+set -eu
+build=$1
+seconds=${2:-3600}
+for target in front json interp; do
+  work="$build/fuzz-run/$target"
+  mkdir -p "$work/corpus" "$work/findings"
+  # Requests too big for memory must reach the program as allocation failures
+  # (which scripts see as "Out of memory"), not end the run.
+  ASAN_OPTIONS=allocator_may_return_null=1 nice -n 19 "$build/fuzz/qz_fuzz_$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576 \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$build/fuzz-corpus/$target" \
+    >"$work/log.txt" 2>&1 &
+done
+wait
+for target in front json interp; do
+  work="$build/fuzz-run/$target"
+  echo "$target: $(grep -E '^#[0-9]+' "$work/log.txt" | tail -1)"
+  ls "$work/findings"
+done
