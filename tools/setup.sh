@@ -7,6 +7,7 @@ PACKAGES="
   libfltk1.3-dev libxcursor-dev libxinerama-dev xvfb xauth xdotool imagemagick
   mono-mcs mono-runtime
   clang libclang-rt-14-dev
+  emscripten chromium
 "
 missing=""
 for p in $PACKAGES; do

@@ -4,10 +4,18 @@
 #include "core/text.hpp"
 #include "interp/builtin.hpp"
 #include "interp/interp_internal.hpp"
+#include "platform/os.hpp"
 
 void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,
                                qz_scope* scope, bool in_function, int loop_depth) {
+    // A stop request ends the program before its next statement; an empty
+    // loop body still gives it a step.
+    if (stmts.empty() && qz_os_stop_requested()) qz_runtime_error(err, "Stopped");
     for (const qz_node_ref& stmt : stmts) {
+        if (qz_os_stop_requested()) [[unlikely]] {
+            qz_runtime_error(err, "Stopped");
+            return;
+        }
         qz_exec_stmt(err, interp, stmt.get(), scope, in_function, loop_depth);
         if (err.failed()) return;
     }

@@ -6,6 +6,7 @@
 #include "core/render.hpp"
 #include "core/text.hpp"
 #include "interp/interp_internal.hpp"
+#include "platform/os.hpp"
 #include "runtime/random.hpp"
 
 namespace {
@@ -385,7 +386,7 @@ qz_value qz_node_text_value(qz_node* node) {
 }
 
 std::string qz_read_input_line() {
-    char buf[4096];
-    if (!std::fgets(buf, sizeof buf, stdin)) return std::string();
-    return std::string(buf);
+    std::string line;
+    qz_os_read_stdin_line(&line);
+    return line;
 }

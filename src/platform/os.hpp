@@ -95,3 +95,17 @@ void qz_os_free_bulk(void* block, size_t bytes);
 // by the interpreter's own limits, not by the system's default stack) and
 // returns its result.
 int qz_os_run_with_large_stack(const std::function<int()>& fn);
+
+// ---- standard input and stopping ------------------------------------------------------------
+
+// One line of standard input with its line end; false at the end of input.
+bool qz_os_read_stdin_line(std::string* line);
+
+// Whether the user asked the running program to stop (the web page's Stop
+// button); running code polls it between statements. Desktop programs stop
+// with the console's own Ctrl-C, so there it is a constant.
+#ifdef __EMSCRIPTEN__
+bool qz_os_stop_requested();
+#else
+inline bool qz_os_stop_requested() { return false; }
+#endif

@@ -23,3 +23,12 @@ bool qz_os_read_file(const std::string& path, std::string* out, std::string* err
     *out = std::move(data);
     return true;
 }
+
+#ifndef __EMSCRIPTEN__
+bool qz_os_read_stdin_line(std::string* line) {
+    char buf[4096];
+    if (!std::fgets(buf, sizeof buf, stdin)) return false;
+    *line = buf;
+    return true;
+}
+#endif

@@ -1,0 +1,221 @@
+// Browser tests of the web playground: the built site folder is served on the
+// loopback address and driven in the system's headless Chromium.
+//
+//   node tests/web/playground_test.mjs build-web/site
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, readdirSync, existsSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, extname, resolve, dirname, basename } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const site = resolve(process.argv[2] || 'build-web/site');
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+
+function serve(folder) {
+  const server = createServer((req, res) => {
+    const path = join(folder, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html'));
+    if (!path.startsWith(folder) || !existsSync(path)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[extname(path)] || 'application/octet-stream' });
+    res.end(readFileSync(path));
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+let passed = 0, failed = 0;
+async function check(name, fn) {
+  try {
+    await fn();
+    passed++;
+    console.log(`ok   ${name}`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL ${name}\n     ${String(e.stack || e).split('\n').join('\n     ')}`);
+  }
+}
+function expectEqual(actual, expected, what) {
+  if (actual !== expected)
+    throw new Error(`${what}:\n--- expected\n${expected}\n--- actual\n${actual}`);
+}
+
+const plain = (s) => s.replace(/\x1b\[[0-9;]*m/g, '');
+
+// The golden scripts that need nothing outside the interpreter: no input, no
+// arguments, environment or fixture files, and none of the file, shell or
+// window folders.
+function goldenCases() {
+  const SKIP_FOLDERS = new Set(['builtins_files', 'gui', 'shell', 'outside', 'files', 'project', 'cli', 'run']);
+  const root = join(repo, 'tests/scripts');
+  const cases = [];
+  for (const folder of readdirSync(root).sort()) {
+    if (SKIP_FOLDERS.has(folder)) continue;
+    for (const file of readdirSync(join(root, folder)).sort()) {
+      if (!file.endsWith('.qz')) continue;
+      const base = join(root, folder, file.slice(0, -3));
+      if (['.in', '.args', '.env', '.files'].some((ext) => existsSync(base + ext))) continue;
+      const source = readFileSync(base + '.qz', 'utf8');
+      // Scripts that reach files, other programs or the clock's exact value stay on the desktop.
+      if (/\b(run|import|write_file|read_file|append_file|file_exists|list_files|delete_file|run_python|launch_file|open_path|shell|make_folder|env|time|random|random_float|choice|shuffle)\b/.test(source))
+        continue;
+      const read = (ext) => (existsSync(base + ext) ? readFileSync(base + ext, 'utf8') : '');
+      cases.push({ name: `${folder}/${file}`, file, source, out: read('.out'), err: read('.err'),
+                   status: Number(read('.status').trim() || 0) });
+    }
+  }
+  return cases;
+}
+
+const server = await serve(site);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const profile = mkdtempSync(join(tmpdir(), 'qzweb'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  userDataDir: profile,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+         '--disable-component-update', '--disable-sync'],
+});
+
+try {
+  const page = await browser.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (e) => pageErrors.push(String(e)));
+  await page.goto(url);
+  const loadMs = await page.evaluate(async () => {
+    const t0 = performance.now();
+    await window.playground.ready;
+    return performance.timing.domContentLoadedEventEnd - performance.timing.navigationStart + (performance.now() - t0);
+  });
+  console.log(`page ready ~${Math.round(loadMs)} ms after navigation`);
+
+  // Runs a program through the page; its status and the two streams as text.
+  const run = (source, name = 'main.qz') => page.evaluate(async (source, name) => {
+    const status = await window.playground.runProgram(source, name);
+    return { status, out: window.playground.stdout(), err: window.playground.stderr() };
+  }, source, name);
+
+  await check('say prints to the output pane', async () => {
+    await page.evaluate(() => { document.getElementById('code').value = 'say "Hello"\nsay 1 + 2\n'; });
+    await page.click('#run');
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Finished'));
+    expectEqual(await page.$eval('#output', (e) => e.textContent), 'Hello\n3\n', 'output pane');
+  });
+
+  await check('colours become styled text', async () => {
+    const r = await run('say color_text("warm", "red")\n');
+    const style = await page.$eval('#output span', (e) => [e.textContent, e.style.color]);
+    expectEqual(plain(r.out), 'warm\n', 'text');
+    expectEqual(style.join('|'), 'warm|rgb(221, 51, 51)', 'span');
+  });
+
+  await check('an error reports its excerpt and caret', async () => {
+    const r = await run('x = 1\nsay x + nothing_here\n');
+    expectEqual(r.status, 1, 'status');
+    const shown = await page.$eval('#output', (e) => e.textContent);
+    if (!/line 2/.test(shown) || !shown.includes('say x + nothing_here') || !/\^/.test(shown))
+      throw new Error(`no excerpt with caret in:\n${shown}`);
+  });
+
+  await check('ask waits for the input line', async () => {
+    const done = page.evaluate(() => window.playground.runProgram('name = ask("Name? ")\nsay "Hi " + name\n'));
+    await page.waitForSelector('#input-form:not([hidden])');
+    await page.type('#input-line', 'Ada');
+    await page.keyboard.press('Enter');
+    expectEqual(await done, 0, 'status');
+    expectEqual(await page.$eval('#output', (e) => e.textContent), 'Name? Ada\nHi Ada\n', 'output pane');
+  });
+
+  await check('Stop ends a runaway loop', async () => {
+    const done = page.evaluate(() => window.playground.runProgram('while true do end\n'));
+    await new Promise((ok) => setTimeout(ok, 300));
+    await page.click('#stop');
+    const status = await Promise.race([done, new Promise((ok) => setTimeout(() => ok('still running'), 5000))]);
+    expectEqual(status, 1, 'status after Stop');
+  });
+
+  await check('a drawing paints the canvas in its colours', async () => {
+    const r = await run([
+      'gui_window("Art", 200, 100)',
+      'draw_rect(10, 10, 50, 40, "red")',
+      'draw_circle(150, 50, 20, "blue")',
+      'wait 0.05',
+      '',
+    ].join('\n'));
+    expectEqual(r.status, 0, 'status');
+    const px = await page.evaluate(() => {
+      const ctx = document.getElementById('canvas').getContext('2d');
+      const at = (x, y) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)).join(',');
+      return [at(30, 30), at(150, 50), at(100, 90)];
+    });
+    expectEqual(px[0], '255,0,0', 'inside the rectangle');
+    expectEqual(px[1], '0,0,255', 'inside the circle');
+    if (px[2] === px[0] || px[2] === px[1]) throw new Error(`background painted over: ${px[2]}`);
+  });
+
+  await check('a key press moves a shape', async () => {
+    const done = page.evaluate(() => window.playground.runProgram([
+      'gui_window("Keys", 200, 100)',
+      'x = 10',
+      'make draw() do',
+      '  clear_canvas()',
+      '  draw_rect(x, 10, 20, 20, "green")',
+      'end',
+      'make pressed(key) do',
+      '  if key == "Right" then',
+      '    global x = x + 100',
+      '  end',
+      '  draw()',
+      'end',
+      'on_key(pressed)',
+      'draw()',
+      'gui_start()',
+      'say x',
+      '',
+    ].join('\n')));
+    await page.waitForSelector('#window-panel:not([hidden])');
+    const green = (x) => page.evaluate((x) => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(x, 20, 1, 1).data;
+      return d[1] > 100 && d[0] < 50 && d[2] < 50;
+    }, x);
+    await page.waitForFunction(() => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(20, 20, 1, 1).data;
+      return d[1] > 100 && d[0] < 50;
+    });
+    await page.focus('#window-panel');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(120, 20, 1, 1).data;
+      return d[1] > 100 && d[0] < 50;
+    }, { timeout: 3000 });
+    if (await green(20)) throw new Error('the old square is still there');
+    await page.click('#window-close');
+    expectEqual(await done, 0, 'status');
+    expectEqual(await page.evaluate(() => window.playground.stdout()), '110\n', 'gui_start returned after the close');
+  });
+
+  const cases = goldenCases();
+  await check(`golden scripts through the page (${cases.length})`, async () => {
+    const failures = [];
+    for (const c of cases) {
+      const r = await run(c.source, c.file);
+      const got = { out: plain(r.out), err: plain(r.err), status: r.status };
+      for (const key of ['out', 'err', 'status'])
+        if (got[key] !== c[key]) failures.push(`${c.name}: ${key} differs\n--- expected\n${c[key]}\n--- actual\n${got[key]}`);
+    }
+    if (failures.length) throw new Error(`${failures.length} of ${cases.length} differ:\n${failures.join('\n')}`);
+  });
+
+  await check('no script errors on the page', async () => expectEqual(pageErrors.join('\n'), '', 'page errors'));
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+
+console.log(`web: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
