@@ -311,6 +311,13 @@ async function runProgram(source, name = 'main.qz', dir = '/examples') {
   let status;
   try {
     status = await running;
+  } catch (e) {
+    // A trap (the browser's stack running out) leaves the module unusable:
+    // report it as the console would, then load a fresh one.
+    for (const b of encoder.encode(`Runtime Error: ${e.message}\n`)) output.byte(2, b);
+    status = 1;
+    gui.closeWindow();
+    await loadModule();
   } finally {
     running = null;
     output.flush();
@@ -375,13 +382,14 @@ highlight();
 
 // Standard output and error reach the pane byte by byte; there is no standard
 // input stream: ask and input wait for the input line instead.
-const ready = createQuazelle({
+const loadModule = () => createQuazelle({
   preRun: [(m) => m.FS.init(() => null, (b) => output.byte(1, b), (b) => output.byte(2, b))],
   qzGui: gui,
   qzTakeInput: takeInput,
   qzWantInput: wantInput,
-}).then((m) => {
-  quazelle = m;
+}).then((m) => { quazelle = m; return m; });
+
+const ready = loadModule().then((m) => {
   for (const path of listExamples()) {
     const option = document.createElement('option');
     option.value = path;

@@ -41,7 +41,7 @@ struct depth_guard {
 };
 
 const char* const DEPTH_MESSAGE =
-    "Too much recursion: more than 10000 calls are nested (does a function keep calling itself?)";
+    "Too much recursion: more than " QZ_CALL_DEPTH_TEXT " calls are nested (does a function keep calling itself?)";
 
 // Parameters are local bindings of the scope itself: the entry is made or found
 // there directly, with no walk up the chain.

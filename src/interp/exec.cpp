@@ -188,7 +188,7 @@ struct nesting_guard {
     ~nesting_guard() { --interp->call_depth; }
 };
 
-const char* const NESTING_MESSAGE = "Too many nested 'run' or 'import' statements (more than 10000)";
+const char* const NESTING_MESSAGE = "Too many nested 'run' or 'import' statements (more than " QZ_CALL_DEPTH_TEXT ")";
 
 void run_script_file(qz_error& err, qz_interpreter* interp, qz_node* node, const std::string& path, qz_scope* scope) {
     if (interp->run_once && qz_str_list_contains(interp->files_run, path)) return;

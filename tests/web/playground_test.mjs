@@ -48,6 +48,9 @@ const plain = (s) => s.replace(/\x1b\[[0-9;]*m/g, '');
 // The golden scripts that need nothing outside the interpreter: no input, no
 // arguments, environment or fixture files, and none of the file, shell or
 // window folders.
+// The page allows 1000 nested calls, not 10000: the browser's stack is smaller.
+const DEEPER_THAN_THE_PAGE = new Set(['calls/functions.qz', 'calls/runaway_recursion.qz']);
+
 function goldenCases() {
   const SKIP_FOLDERS = new Set(['builtins_files', 'gui', 'shell', 'outside', 'files', 'project', 'cli', 'run']);
   const root = join(repo, 'tests/scripts');
@@ -62,6 +65,7 @@ function goldenCases() {
       // Scripts that reach files, other programs or the clock's exact value stay on the desktop.
       if (/\b(run|import|write_file|read_file|append_file|file_exists|list_files|delete_file|run_python|launch_file|open_path|shell|make_folder|env|time|random|random_float|choice|shuffle)\b/.test(source))
         continue;
+      if (DEEPER_THAN_THE_PAGE.has(`${folder}/${file}`)) continue;
       const read = (ext) => (existsSync(base + ext) ? readFileSync(base + ext, 'utf8') : '');
       cases.push({ name: `${folder}/${file}`, file, source, out: read('.out'), err: read('.err'),
                    status: Number(read('.status').trim() || 0) });
@@ -141,9 +145,9 @@ try {
   await check('a drawing paints the canvas in its colours', async () => {
     const r = await run([
       'gui_window("Art", 200, 100)',
-      'draw_rect(10, 10, 50, 40, "red")',
-      'draw_circle(150, 50, 20, "blue")',
-      'wait 0.05',
+      'draw_rect(10, 10, 50, 40, "#FF0000")',
+      'draw_circle(150, 50, 20, "#0000FF")',
+      'wait 50 ms',
       '',
     ].join('\n'));
     expectEqual(r.status, 0, 'status');
@@ -195,19 +199,32 @@ try {
     if (await green(20)) throw new Error('the old square is still there');
     await page.click('#window-close');
     expectEqual(await done, 0, 'status');
-    expectEqual(await page.evaluate(() => window.playground.stdout()), '110\n', 'gui_start returned after the close');
+    expectEqual(plain(await page.evaluate(() => window.playground.stdout())), '110\n', 'gui_start returned after the close');
   });
 
   const cases = goldenCases();
   await check(`golden scripts through the page (${cases.length})`, async () => {
     const failures = [];
     for (const c of cases) {
-      const r = await run(c.source, c.file);
+      let r;
+      try {
+        r = await run(c.source, c.file);
+      } catch (e) {
+        failures.push(`${c.name}: ${String(e).split('\n')[0]}`);
+        await page.reload();
+        await page.evaluate(() => window.playground.ready);
+        continue;
+      }
       const got = { out: plain(r.out), err: plain(r.err), status: r.status };
       for (const key of ['out', 'err', 'status'])
         if (got[key] !== c[key]) failures.push(`${c.name}: ${key} differs\n--- expected\n${c[key]}\n--- actual\n${got[key]}`);
     }
     if (failures.length) throw new Error(`${failures.length} of ${cases.length} differ:\n${failures.join('\n')}`);
+  });
+
+  await check('recursion past the limit is a runtime error, and the page goes on', async () => {
+    const r = await run('make down(n) => down(n + 1)\ntry down(0) catch e say e end\nsay "after"\n');
+    expectEqual(plain(r.out), 'Too much recursion: more than 1000 calls are nested (does a function keep calling itself?)\nafter\n', 'output');
   });
 
   await check('no script errors on the page', async () => expectEqual(pageErrors.join('\n'), '', 'page errors'));

@@ -14,7 +14,8 @@
 #include "platform/os.hpp"
 #include "platform/paths.hpp"
 
-bool qz_os_is_terminal(std::FILE*) { return false; }
+// The page's output pane renders colour sequences, as a console does.
+bool qz_os_is_terminal(std::FILE* stream) { return stream == stdout || stream == stderr; }
 
 bool qz_os_getenv(const char* name, std::string* value) {
     const char* v = std::getenv(name);
