@@ -184,17 +184,23 @@ def case_shell_reset(d, binary, shots):
 def case_dialogs(d, binary, shots):
     # The chooser's name field starts in the working folder, so a file name completes the path.
     folder = os.path.join(HERE, "cases")
+    picked = os.path.join(folder, "dialogs.qz")
     script = Script(d, binary, "dialogs.qz", cwd=folder)
-    dialog = d.find_window("Open File")
-    time.sleep(0.5)
-    d.focus(dialog)
-    d.type_text("dialogs.qz")
-    d.key(dialog, "Return")
-    script.expect("picked " + os.path.join(folder, "dialogs.qz"))
-    dialog = d.find_window("Save File")
-    time.sleep(0.5)
-    d.key(dialog, "Escape")
-    script.expect("saved None")
+    for title, answer, line in (
+            ("Open File", "dialogs.qz", "picked " + picked),
+            ("Open Files", "dialogs.qz", f'picked many ["{picked}"]'),
+            ("Select a folder", None, "folder " + folder),  # the working folder, as offered
+            ("Save File", "Escape", "saved None")):
+        dialog = d.find_window(title)
+        time.sleep(0.5)
+        d.focus(dialog)
+        if answer == "Escape":
+            d.key(dialog, "Escape")
+        else:
+            if answer:
+                d.type_text(answer)
+            d.key(dialog, "Return")
+        script.expect(line)
     script.finish()
 
 
@@ -225,6 +231,30 @@ def case_example_drawing(d, binary, shots):
     script.kill()
 
 
+def centre_of(image, colour):
+    """The middle of the pixels of this colour below the controls; None when there are none."""
+    points = [(x, y) for y in range(40, image.height, 3) for x in range(0, image.width, 3)
+              if image.at(x, y) == colour]
+    if not points:
+        return None
+    return sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points)
+
+
+def chase_target(d, window, script, seconds=15):
+    """Steers the square onto the target, as a player would, until the game scores."""
+    end = time.time() + seconds
+    while time.time() < end and not any(line.startswith("Caught it!") for line in script.stdout):
+        image = d.screenshot(window)
+        target, square = centre_of(image, RED_TARGET), centre_of(image, BLUE)
+        if not target or not square:
+            continue
+        dx, dy = target[0] - square[0], target[1] - square[1]
+        key = ("Right" if dx > 0 else "Left") if abs(dx) > abs(dy) else ("Down" if dy > 0 else "Up")
+        steps = max(1, min(4, int(max(abs(dx), abs(dy)) // 15)))
+        d.xdotool("key", "--delay", "10", *[key] * steps)
+    script.expect("Caught it! Score: 1")
+
+
 def case_example_game(d, binary, shots):
     script, window = run_example(d, binary, "game", "Catch the Target")
     image = d.screenshot(window)
@@ -237,8 +267,9 @@ def case_example_game(d, binary, shots):
     image = keep_screenshot(d, window, shots, "game")
     assert image.at(100, 190) in (BLUE, RED_TARGET), "the square did not move right and down"
     assert not near(image.at(45, 165), BLUE), "the square is still at its start"
+    chase_target(d, window, script)
     d.click(window, 60, 27)
-    script.expect("New game")
+    script.expect("New game", skip_prefix="Caught it!")  # keys still on their way may score again
     time.sleep(0.3)
     assert d.screenshot(window).at(45, 165) in (BLUE, RED_TARGET), "the square is not back at its start"
     script.kill()

@@ -143,12 +143,16 @@ class Script:
             if sink is self.stdout:
                 self.lines.put(line)
 
-    def expect(self, wanted):
-        """Waits for the next output line and checks it."""
-        try:
-            line = self.lines.get(timeout=TIMEOUT)
-        except queue.Empty:
-            raise AssertionError(f"expected {wanted!r}, got nothing; stderr: {self.stderr}")
+    def expect(self, wanted, skip_prefix=None):
+        """Waits for the next output line (passing over lines that start with
+        skip_prefix) and checks it."""
+        while True:
+            try:
+                line = self.lines.get(timeout=TIMEOUT)
+            except queue.Empty:
+                raise AssertionError(f"expected {wanted!r}, got nothing; stderr: {self.stderr}")
+            if not skip_prefix or not line.startswith(skip_prefix):
+                break
         if line != wanted:
             raise AssertionError(f"expected {wanted!r}, got {line!r}; stderr: {self.stderr}")
 

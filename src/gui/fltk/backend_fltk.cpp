@@ -471,6 +471,10 @@ qz_dialog_result run_chooser(int type, const char* title) {
         case 0:
             for (int i = 0; i < chooser.count(); ++i)
                 if (const char* path = chooser.filename(i)) result.paths.emplace_back(path);
+            // A folder comes back as ".../name/"; the path of a folder has no slash at its end.
+            if (type == Fl_Native_File_Chooser::BROWSE_DIRECTORY)
+                for (std::string& path : result.paths)
+                    while (path.size() > 1 && path.back() == '/') path.pop_back();
             result.outcome = result.paths.empty() ? qz_dialog_outcome::cancelled : qz_dialog_outcome::chosen;
             break;
         case 1: result.outcome = qz_dialog_outcome::cancelled; break;
