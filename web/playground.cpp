@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "front/lexer.hpp"
 #include "gui/gui.hpp"
@@ -74,6 +75,10 @@ EMSCRIPTEN_KEEPALIVE int qz_web_run(const char* name, const char* source) {
     qz_gui_close_window();
     qz_runner_reset_interpreter();
     qz_web_set_stop(0);
+    // The program sees itself as its only argument, as when the console program runs a file.
+    std::vector<std::string> args = {name};
+    qz_state_set_script_args(args);
+    qz_runner_get_interpreter()->script_args = args;
     std::string text = source;
     int status = quaze_run(name, &text, nullptr, false);
     std::fflush(stdout);

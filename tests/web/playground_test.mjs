@@ -52,7 +52,7 @@ const plain = (s) => s.replace(/\x1b\[[0-9;]*m/g, '');
 const DEEPER_THAN_THE_PAGE = new Set(['calls/functions.qz', 'calls/runaway_recursion.qz']);
 
 function goldenCases() {
-  const SKIP_FOLDERS = new Set(['builtins_files', 'gui', 'shell', 'outside', 'files', 'project', 'cli', 'run']);
+  const SKIP_FOLDERS = new Set(['builtins_files', 'gui', 'projects', 'runner', 'runners', 'shell']);
   const root = join(repo, 'tests/scripts');
   const cases = [];
   for (const folder of readdirSync(root).sort()) {
@@ -62,9 +62,6 @@ function goldenCases() {
       const base = join(root, folder, file.slice(0, -3));
       if (['.in', '.args', '.env', '.files'].some((ext) => existsSync(base + ext))) continue;
       const source = readFileSync(base + '.qz', 'utf8');
-      // Scripts that reach files, other programs or the clock's exact value stay on the desktop.
-      if (/\b(run|import|write_file|read_file|append_file|file_exists|list_files|delete_file|run_python|launch_file|open_path|shell|make_folder|env|time|random|random_float|choice|shuffle)\b/.test(source))
-        continue;
       if (DEEPER_THAN_THE_PAGE.has(`${folder}/${file}`)) continue;
       const read = (ext) => (existsSync(base + ext) ? readFileSync(base + ext, 'utf8') : '');
       cases.push({ name: `${folder}/${file}`, file, source, out: read('.out'), err: read('.err'),
