@@ -92,16 +92,16 @@ EMSCRIPTEN_KEEPALIVE int qz_web_run(const char* name, const char* source) {
 EMSCRIPTEN_KEEPALIVE const char* qz_web_tokens(const char* source) {
     std::string text = source;
     qz_token_list tokens;
-    qz_lex("", text, 1, 1, nullptr, tokens);
-    // Line starts, to turn (line, column) positions into offsets.
-    std::vector<size_t> line_start{0, 0};
+    qz_lex("", text, 0, 0, nullptr, tokens);
+    // Line starts, to turn (line, column) positions, both counted from 0, into offsets.
+    std::vector<size_t> line_start{0};
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') line_start.push_back(i + 1);
     g_tokens.clear();
     for (const qz_token& token : tokens) {
         if (token.kind == QZ_TOK_EOF || token.kind == QZ_TOK_NEWLINE) continue;
-        if (token.pos.line < 1 || token.pos.line >= static_cast<int>(line_start.size())) continue;
-        size_t start = line_start[token.pos.line] + (token.pos.column - 1);
+        if (token.pos.line < 0 || token.pos.line >= static_cast<int>(line_start.size())) continue;
+        size_t start = line_start[token.pos.line] + token.pos.column;
         size_t end = start + (token.has_text && !token.text.empty() ? token.text.size() : 1);
         if (token.kind == QZ_TOK_TEXT && start < text.size()) {
             // A literal's value differs from its source: find the closing quote.

@@ -348,7 +348,13 @@ let programFile = '/examples/main.qz';
 
 function runEditor() {
   const slash = programFile.lastIndexOf('/');
-  return runProgram($('code').value, programFile.slice(slash + 1), programFile.slice(0, slash));
+  const dir = programFile.slice(0, slash);
+  // A project's entry file runs with the project's other files, as its folder.
+  if (quazelle.FS.analyzePath(`${dir}/quazelle.json`).exists) {
+    quazelle.FS.writeFile(programFile, $('code').value);
+    return runProgram(`run_project("${dir}")\n`, '<playground>', dir);
+  }
+  return runProgram($('code').value, programFile.slice(slash + 1), dir);
 }
 
 $('run').addEventListener('click', runEditor);
