@@ -47,7 +47,8 @@ serve: web
 # The browser tests: skipped (status 77) without emcc or Chromium.
 test-web:
 	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then \
-	  $(MAKE) --no-print-directory web && sh tests/web/run.sh $(BUILD)-web/site; \
+	  $(MAKE) --no-print-directory web || exit 1; \
+	  sh tests/web/run.sh $(BUILD)-web/site || [ $$? -eq 77 ]; \
 	else echo "web tests skipped: emcc or chromium is missing"; fi
 
 test: test-main test-asan build-windows test-web

@@ -87,12 +87,13 @@ try {
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(String(e)));
   await page.goto(url);
-  const loadMs = await page.evaluate(async () => {
-    const t0 = performance.now();
+  // Informational: from the start of navigation to the end of a first run.
+  const firstRunMs = await page.evaluate(async () => {
     await window.playground.ready;
-    return performance.timing.domContentLoadedEventEnd - performance.timing.navigationStart + (performance.now() - t0);
+    await window.playground.runProgram('say "warm-up"\n');
+    return performance.now();
   });
-  console.log(`page ready ~${Math.round(loadMs)} ms after navigation`);
+  console.log(`first run done ${Math.round(firstRunMs)} ms after navigation started`);
 
   // Runs a program through the page; its status and the two streams as text.
   const run = (source, name = 'main.qz') => page.evaluate(async (source, name) => {
@@ -131,12 +132,47 @@ try {
     expectEqual(await page.$eval('#output', (e) => e.textContent), 'Name? Ada\nHi Ada\n', 'output pane');
   });
 
-  await check('Stop ends a runaway loop', async () => {
-    const done = page.evaluate(() => window.playground.runProgram('while true do end\n'));
+  // Starts a program, presses Stop after a moment; its status, or 'still running'.
+  const runAndStop = async (source) => {
+    const done = page.evaluate((s) => window.playground.runProgram(s), source);
     await new Promise((ok) => setTimeout(ok, 300));
     await page.click('#stop');
-    const status = await Promise.race([done, new Promise((ok) => setTimeout(() => ok('still running'), 5000))]);
-    expectEqual(status, 1, 'status after Stop');
+    return Promise.race([done, new Promise((ok) => setTimeout(() => ok('still running'), 5000))]);
+  };
+
+  await check('Stop ends a runaway loop, a long wait and an unanswered ask', async () => {
+    for (const source of ['while true do end\n', 'n = 0\nwhile true do\n  n += 1\nend\n', 'wait 60 seconds\n',
+                          'x = ask("never? ")\n']) {
+      expectEqual(await runAndStop(source), 1, `status after Stop of ${JSON.stringify(source)}`);
+      const report = plain(await page.evaluate(() => window.playground.stderr()));
+      if (!report.startsWith('Runtime Error: Stopped')) throw new Error(`no Stopped report but:\n${report}`);
+    }
+  });
+
+  await check('a button reads an input box; a timer fires', async () => {
+    const done = page.evaluate(() => window.playground.runProgram([
+      'gui_window("Form", 300, 150)',
+      'box = gui_input("")',
+      'make greet() do',
+      '  say "Hello, " + gui_get(box)',
+      '  gui_close()',
+      'end',
+      'gui_button("Greet", greet)',
+      'make tick() do',
+      '  say "tick"',
+      'end',
+      'after(30, tick)',
+      'gui_start()',
+      'say "closed"',
+      '',
+    ].join('\n')));
+    await page.waitForSelector('#window-client input.qz-control');
+    await page.waitForFunction(() => window.playground.stdout().includes('tick'));
+    await page.type('#window-client input.qz-control', 'Ada');
+    await page.click('#window-client button.qz-control');
+    expectEqual(await done, 0, 'status');
+    expectEqual(plain(await page.evaluate(() => window.playground.stdout())), 'tick\nHello, Ada\nclosed\n', 'output');
+    expectEqual(await page.$eval('#window-panel', (e) => e.hidden), true, 'panel hidden after gui_close');
   });
 
   await check('a drawing paints the canvas in its colours', async () => {
