@@ -9,16 +9,20 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build run test test-main test-asan build-windows web serve test-web bench clean
+.PHONY: setup configure build run test test-main test-asan build-windows web serve test-web bench clean
 
 setup:
 	@sh tools/setup.sh
 
-build: setup
+configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Running needs only the interpreter, not the tests and benchmarks.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) -t quazelle
 	@./$(BUILD)/quazelle $(ARGS)
 
 test-main: build

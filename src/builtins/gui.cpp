@@ -172,7 +172,7 @@ qz_value qz_builtin_gui_after(qz_interpreter* interp, const qz_value* args, size
 }
 
 qz_value qz_builtin_gui_start(qz_interpreter* interp, const qz_value*, size_t, qz_error& err) {
-    if (!qz_gui_run(interp, err)) return {};
+    if (!qz_gui_run(interp, err) || qz_take_interrupt(err)) return {};
     return qz_make_number(0);
 }
 

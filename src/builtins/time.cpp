@@ -31,6 +31,7 @@ qz_value qz_builtin_sleep(qz_interpreter*, const qz_value* args, size_t, qz_erro
     if (!(seconds >= 0)) return qz_builtin_fail(err, SLEEP_USAGE);
     double ms = std::trunc(std::fmin(seconds * 1000.0, QZ_SLEEP_MAX_MS));
     if (ms > 0) qz_os_sleep_ms(static_cast<long long>(ms));
+    if (qz_take_interrupt(err)) return {};
     return qz_make_number(0);
 }
 

@@ -1,10 +1,13 @@
 #include "cli/line_reader.hpp"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "cli/history.hpp"
 #include "core/text.hpp"
 #include "platform/os.hpp"
 
@@ -23,6 +26,12 @@ size_t sgr_length(const std::string& text, size_t at) {
 }
 
 #if defined(QZ_HAVE_LIBEDIT)
+bool is_blank_text(const std::string& text) {
+    for (char c : text)
+        if (!qz_is_space(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 // The editor decodes typed bytes by the C library's character type, and the
 // program runs in the "C" locale, where every byte above 127 would be dropped:
 // while the editor works, the user's locale is in force (UTF-8 when that is
@@ -44,23 +53,83 @@ private:
     std::string saved_;
 };
 
+// What Tab offers; set by the reader that edits.
+std::function<qz_completion(const std::string&)> g_completer;
+// Set when Ctrl-C ended the line being edited.
+bool g_line_interrupted = false;
+
+// The editor takes its keys from here: one character, decoded from UTF-8, or
+// a line end standing in for Ctrl-C (which also comes as byte 3 when the
+// terminal delivers it as a key).
+int read_key(FILE* in) {
+    int b = qz_os_read_input_byte(in);
+    if (b == QZ_OS_INPUT_INTERRUPTED || b == 3) {
+        g_line_interrupted = true;
+        return '\n';
+    }
+    if (b < 0xC0) return b < 0 ? -1 : b;
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    int code = b & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        int next = qz_os_read_input_byte(in);
+        if (next < 0x80 || next > 0xBF) return next < 0 ? -1 : next;
+        code = code << 6 | (next & 0x3F);
+    }
+    return code;
+}
+
+std::vector<std::string> g_matches;
+
+char* next_match(const char*, int state) {
+    static size_t at = 0;
+    if (state == 0) at = 0;
+    return at < g_matches.size() ? strdup(g_matches[at++].c_str()) : nullptr;
+}
+
+// The editor replaces its own idea of the word (from `start`) with a match; the
+// candidates are rewritten to start there.
+char** attempt_completion(const char*, int start, int end) {
+    rl_attempted_completion_over = 1;
+    if (!g_completer) return nullptr;
+    // The editor counts characters, the line buffer holds bytes: stay inside it.
+    std::string before(rl_line_buffer, std::min(std::strlen(rl_line_buffer), static_cast<size_t>(end)));
+    qz_completion found = g_completer(before);
+    size_t editor_start = std::min(before.size(), static_cast<size_t>(start));
+    if (found.candidates.empty()) {
+        // Tab on a blank line indents it.
+        if (!before.empty() && !is_blank_text(before)) return nullptr;
+        rl_insert_text("\t");
+        return nullptr;
+    }
+    g_matches.clear();
+    for (const std::string& word : found.candidates) {
+        if (found.word_start >= editor_start)
+            g_matches.push_back(before.substr(editor_start, found.word_start - editor_start) + word);
+        else
+            g_matches.push_back(word.substr(std::min(word.size(), editor_start - found.word_start)));
+    }
+    return rl_completion_matches(before.c_str() + editor_start, next_match);
+}
+
 void set_up_editor() {
     static bool ready = false;
     if (ready) return;
     ready = true;
     editor_locale locale;
     rl_readline_name = "quazelle";
+    // Ctrl-C is the program's own (it ends the line); the editor installs no handlers.
+    rl_catch_signals = 0;
+    rl_getc_function = read_key;
+    rl_attempted_completion_function = attempt_completion;
+    static char word_breaks[] = " \t\n\"'()[]{},;:+-*%<>=!&|^~";
+    rl_completer_word_break_characters = word_breaks;
+    rl_completion_append_character = '\0';
+    rl_sort_completion_matches = 0;
     rl_initialize();
     using_history();
-    // A tab is indentation in a script, not a request to complete file names.
-    rl_bind_key('\t', rl_insert);
+    stifle_history(static_cast<int>(QZ_SHELL_HISTORY_LIMIT));
 }
 
-bool is_blank(const std::string& text) {
-    for (char c : text)
-        if (!qz_is_space(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 #endif
 
 }  // namespace
@@ -102,37 +171,77 @@ qz_line_reader::qz_line_reader(bool allow_editing) {
 #endif
 }
 
-bool qz_line_reader::read_line(const std::string& prompt, std::string* line) {
+qz_line_reader::~qz_line_reader() {
+#if defined(QZ_HAVE_LIBEDIT)
+    if (editing_) g_completer = nullptr;
+#endif
+}
+
+void qz_line_reader::keep_history(const std::string& path) {
+#if defined(QZ_HAVE_LIBEDIT)
+    if (!editing_) return;
+    history_path_ = path;
+    for (const std::string& entry : qz_history_load(path)) add_history(entry.c_str());
+    if (history_length > 0) last_history_ = history_get(history_base + history_length - 1)->line;
+#else
+    (void)path;
+#endif
+}
+
+void qz_line_reader::remember(const std::string& entry) {
+#if defined(QZ_HAVE_LIBEDIT)
+    // Blank lines and direct repeats would only make the way back through history longer.
+    if (!editing_ || is_blank_text(entry) || entry == last_history_) return;
+    add_history(entry.c_str());
+    last_history_ = entry;
+    if (!history_path_.empty()) qz_history_append(history_path_, entry);
+#else
+    (void)entry;
+#endif
+}
+
+void qz_line_reader::complete_with(std::function<qz_completion(const std::string&)> completer) {
+#if defined(QZ_HAVE_LIBEDIT)
+    if (editing_) g_completer = std::move(completer);
+#else
+    (void)completer;
+#endif
+}
+
+qz_read_result qz_line_reader::read_line(const std::string& prompt, std::string* line) {
     return editing_ ? read_edited(prompt, line) : read_plain(prompt, line);
 }
 
-bool qz_line_reader::read_plain(const std::string& prompt, std::string* line) {
+qz_read_result qz_line_reader::read_plain(const std::string& prompt, std::string* line) {
     std::fputs(prompt.c_str(), stdout);
     std::fflush(stdout);
     char piece[QZ_LINE_PIECE + 1];
-    if (!std::fgets(piece, sizeof piece, stdin)) return false;
-    line->assign(piece);
-    return true;
+    if (std::fgets(piece, sizeof piece, stdin)) {
+        line->assign(piece);
+        return qz_read_result::line;
+    }
+    line->clear();
+    return qz_os_input_interrupted(stdin) ? qz_read_result::interrupted : qz_read_result::end;
 }
 
-bool qz_line_reader::read_edited(const std::string& prompt, std::string* line) {
+qz_read_result qz_line_reader::read_edited(const std::string& prompt, std::string* line) {
 #if defined(QZ_HAVE_LIBEDIT)
     std::fflush(stdout);
     std::fflush(stderr);
     char* text = nullptr;
+    g_line_interrupted = false;
     {
         editor_locale locale;
         text = readline(qz_prompt_for_editor(prompt).c_str());
     }
-    if (!text) return false;
-    line->assign(text);
+    bool got = text != nullptr;
+    line->assign(got ? text : "");
     std::free(text);
-    // Blank lines and direct repeats would only make the way back through history longer.
-    if (!is_blank(*line) && *line != last_history_) {
-        add_history(line->c_str());
-        last_history_ = *line;
+    if (g_line_interrupted) {
+        line->clear();
+        return qz_read_result::interrupted;
     }
-    return true;
+    return got ? qz_read_result::line : qz_read_result::end;
 #else
     return read_plain(prompt, line);
 #endif

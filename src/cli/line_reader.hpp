@@ -1,37 +1,58 @@
 // Reading the lines of the interactive loops.
 //
 // On a terminal (standard input and output both terminals) where the platform
-// offers a line editor, lines are read with editing and history; everywhere
-// else the prompt is written to standard output and the line is read plainly
-// in pieces of at most QZ_LINE_PIECE bytes, so a longer line arrives as several
-// consecutive lines and piped sessions behave byte for byte the same everywhere.
+// offers a line editor, lines are read with editing, history and completion;
+// everywhere else the prompt is written to standard output and the line is read
+// plainly in pieces of at most QZ_LINE_PIECE bytes, so a longer line arrives as
+// several consecutive lines and piped sessions behave byte for byte the same
+// everywhere.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
+#include "cli/completion.hpp"
+
 constexpr size_t QZ_LINE_PIECE = 4095;
+
+enum class qz_read_result {
+    line,         // a line was read
+    interrupted,  // Ctrl-C: whatever was typed is dropped
+    end,          // end of input
+};
 
 class qz_line_reader {
 public:
     // Editing is used only when `allow_editing` is set and both streams are terminals.
     explicit qz_line_reader(bool allow_editing);
+    ~qz_line_reader();
 
     qz_line_reader(const qz_line_reader&) = delete;
     qz_line_reader& operator=(const qz_line_reader&) = delete;
 
     // Shows the prompt (it may carry colour sequences) and reads one line into
     // *line, without its line feed when the editor read it and with the line
-    // feed a plain read kept. False at end of input.
-    bool read_line(const std::string& prompt, std::string* line);
+    // feed a plain read kept.
+    qz_read_result read_line(const std::string& prompt, std::string* line);
 
     bool editing() const { return editing_; }
 
+    // While editing: loads the history saved in the file and saves every entry
+    // remembered from now on into it.
+    void keep_history(const std::string& path);
+    // While editing: adds an entry (a whole statement, several lines joined by
+    // line feeds) to the history that the up arrow walks through.
+    void remember(const std::string& entry);
+    // While editing: what Tab offers for the text before the cursor.
+    void complete_with(std::function<qz_completion(const std::string&)> completer);
+
 private:
-    bool read_plain(const std::string& prompt, std::string* line);
-    bool read_edited(const std::string& prompt, std::string* line);
+    qz_read_result read_plain(const std::string& prompt, std::string* line);
+    qz_read_result read_edited(const std::string& prompt, std::string* line);
 
     bool editing_ = false;
+    std::string history_path_;
     std::string last_history_;
 };
 

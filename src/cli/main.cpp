@@ -25,6 +25,8 @@ int run_guarded(int argc, char** argv) {
 int main(int argc, char** argv) {
     quaze_init_package();
     qz_runner_install_host();
+    // Ctrl-C stops the running statement (or script) instead of the process.
+    qz_os_catch_interrupts();
     // Scripts run on a thread with a large stack; the interpreter bounds recursion itself.
     int status = qz_os_run_with_large_stack([&] { return run_guarded(argc, argv); });
     quaze_shutdown_package();

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/completion.hpp"
+#include "cli/history.hpp"
 #include "cli/line_reader.hpp"
 #include "core/render.hpp"
 #include "core/text.hpp"
 #include "interp/interpreter.hpp"
+#include "platform/os.hpp"
 #include "run/project.hpp"
 #include "cli/repl.hpp"
 #include "run/runner.hpp"
@@ -66,7 +69,7 @@ std::string trimmed(const std::string& line) {
 struct shell_session {
     qz_interpreter* interp = nullptr;
     qz_scope_ref scope;  // child of the interpreter's global scope; every statement runs here
-    std::string buffer;  // the lines of the statement being entered
+    qz_statement_buffer buffer;  // the lines of the statement being entered
     int continuation = 0;
 
     void start_runtime() {
@@ -92,6 +95,7 @@ void print_help() {
 
 void cancel_buffer(shell_session& s) {
     s.buffer.clear();
+    s.continuation = 0;
     qz_out_styled("  (buffer cleared)", "yellow", false);
 }
 
@@ -224,14 +228,13 @@ line_outcome handle_line(shell_session& s, const std::string& line) {
     }
     if (text == ":cancel") {
         cancel_buffer(s);
-        s.continuation = 0;
         return line_outcome::go_on;
     }
     if (s.continuation == 0 && text[0] == ':') {
         run_colon_command(s, text);
         return line_outcome::go_on;
     }
-    if (qz_repl_feed_line(s.buffer, line, s.interp, s.scope.get()))
+    if (s.buffer.feed(line, s.interp, s.scope.get()) == qz_statement_buffer::outcome::incomplete)
         ++s.continuation;
     else
         s.continuation = 0;
@@ -255,7 +258,8 @@ void qz_print_banner() {
     }
     qz_out_styled(BANNER_BORDER, "cyan", false);
     if (qz_state_global().debug) qz_out_styled("  [DEBUG MODE ON]", "bright_yellow", true);
-    out_text("  Type help for syntax & builtins, :vars / :project / :clear / :reset, or exit to leave.\n\n");
+    out_text("  Type help for syntax & builtins, :vars / :project / :clear / :reset, or exit to leave.\n");
+    out_text("  At a ... prompt, :cancel drops the unfinished statement; Ctrl-C stops a running one.\n\n");
 }
 
 bool qz_split_command_words(const std::string& line, std::vector<std::string>* words) {
@@ -298,14 +302,31 @@ void qz_run_interactive_shell() {
     shell_session session;
     session.start_runtime();
     qz_line_reader reader(true);
+    std::string history_path;
+    if (qz_history_path(&history_path)) reader.keep_history(history_path);
+    reader.complete_with([&session](const std::string& before_cursor) {
+        return qz_complete(before_cursor, session.scope.get());
+    });
     std::string line;
     for (;;) {
-        if (!reader.read_line(prompt_for(session.continuation), &line)) {
+        // A Ctrl-C that came after the last statement had finished stops nothing.
+        qz_os_take_interrupt();
+        qz_read_result got = reader.read_line(prompt_for(session.continuation), &line);
+        if (got == qz_read_result::end) {
             qz_out_styled("\nLeaving Quazelle.", "bright_magenta", false);
             break;
         }
+        if (got == qz_read_result::interrupted) {
+            // Ctrl-C drops the line being typed, and at a continuation prompt the whole statement.
+            if (session.continuation > 0) cancel_buffer(session);
+            continue;
+        }
         qz_repl_strip_line_end(line);
+        std::string before = session.buffer.text();
         if (handle_line(session, line) == line_outcome::leave) break;
+        // A statement of several lines comes back from history as one entry.
+        if (session.continuation == 0 && trimmed(line) != ":cancel")
+            reader.remember(before.empty() ? line : before + "\n" + line);
     }
     session.end_runtime();
 }

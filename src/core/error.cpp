@@ -2,6 +2,7 @@
 
 #include "core/render.hpp"
 #include "core/text.hpp"
+#include "platform/os.hpp"
 
 namespace {
 
@@ -77,6 +78,12 @@ qz_error& qz_break_signal(qz_error& err) { return make_signal(err, QZ_SIG_BREAK,
 
 qz_error& qz_continue_signal(qz_error& err) { return make_signal(err, QZ_SIG_CONTINUE, "Continue"); }
 
+bool qz_take_interrupt(qz_error& err) {
+    if (!qz_os_take_interrupt()) return false;
+    make_signal(err, QZ_SIG_INTERRUPT, "Interrupted");
+    return true;
+}
+
 void qz_error_free(qz_error& err) { clear_fields(err); }
 
 namespace {
@@ -100,6 +107,7 @@ bool source_line(const std::string& source, int line, std::string_view* out) {
 }  // namespace
 
 std::string qz_error_as_string(const qz_error& err) {
+    if (err.kind == QZ_SIG_INTERRUPT) return err.title;
     std::string out = err.title.empty() ? "Error" : err.title;
     out += ": ";
     out += err.message;

@@ -21,6 +21,8 @@ enum qz_error_kind : int {
     QZ_SIG_RETURN = 5,
     QZ_SIG_BREAK = 6,
     QZ_SIG_CONTINUE = 7,
+    // Ctrl-C: travels to the top past every loop and `try`, like nothing else can.
+    QZ_SIG_INTERRUPT = 8,
 };
 
 struct qz_error {
@@ -55,11 +57,14 @@ qz_error& qz_return_signal(qz_error& err, const qz_value* value);
 qz_error& qz_break_signal(qz_error& err);
 qz_error& qz_continue_signal(qz_error& err);
 
+// When Ctrl-C is pending: takes it, makes err the interrupt signal and returns true.
+bool qz_take_interrupt(qz_error& err);
+
 // Releases everything the record holds; the kind stays as it was.
 void qz_error_free(qz_error& err);
 
 // The plain report: "Title: message", the "File %s, line %d" line, the source
-// excerpt and the marker.
+// excerpt and the marker; just "Interrupted" for the interrupt signal.
 std::string qz_error_as_string(const qz_error& err);
 
 // The same report coloured with ANSI escapes (always, whatever the terminal).

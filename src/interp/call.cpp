@@ -8,21 +8,15 @@
 
 void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,
                                qz_scope* scope, bool in_function, int loop_depth) {
-    // A stop request ends the program before its next statement; an empty
-    // loop body still gives it a step.
-    if (stmts.empty()) qz_take_stop(err);
+    // Ctrl-C stops the program before its next statement; an empty loop body
+    // still gives it a step.
+    if (stmts.empty() && qz_os_interrupt_pending()) qz_take_interrupt(err);
     for (const qz_node_ref& stmt : stmts) {
-        if (qz_take_stop(err)) [[unlikely]]
+        if (qz_os_interrupt_pending() && qz_take_interrupt(err)) [[unlikely]]
             return;
         qz_exec_stmt(err, interp, stmt.get(), scope, in_function, loop_depth);
         if (err.failed()) return;
     }
-}
-
-bool qz_take_stop(qz_error& err) {
-    if (!qz_os_stop_requested()) return false;
-    qz_runtime_error(err, "Stopped");
-    return true;
 }
 
 namespace {

@@ -304,7 +304,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fflush(stdout);
     std::string line = qz_read_input_line();
-    if (qz_take_stop(err)) return qz_value();
+    if (line.empty() && qz_os_input_interrupted(stdin) && qz_take_interrupt(err)) return qz_value();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     double n;
     if (qz_parse_number(line, &n)) return qz_make_number(n);

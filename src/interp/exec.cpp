@@ -262,7 +262,7 @@ qz_name module_binding_name(const std::string& path) {
         long long slice = std::min(left, 10LL);
         qz_os_sleep_ms(slice);
         left -= slice;
-        if (qz_take_stop(err)) return;
+        if (qz_take_interrupt(err)) return;
     }
     qz_host_pump_events();
 }

@@ -31,10 +31,6 @@ qz_value qz_node_text_value(qz_node* node);
 // One line of standard input of at most 4095 bytes, line feed kept; "" at the end.
 std::string qz_read_input_line();
 
-// True, with the runtime error "Stopped" in err, once the user asked the
-// program to stop (see qz_os_stop_requested).
-bool qz_take_stop(qz_error& err);
-
 // Runs a blueprint's initialiser (its parents' first) in an object scope.
 void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_rec* bp, const qz_value* args,
                            size_t argc, qz_scope* scope);

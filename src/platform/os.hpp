@@ -2,6 +2,7 @@
 // through here; posix/ and win32/ implement it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -96,16 +97,48 @@ void qz_os_free_bulk(void* block, size_t bytes);
 // returns its result.
 int qz_os_run_with_large_stack(const std::function<int()>& fn);
 
-// ---- standard input and stopping ------------------------------------------------------------
+// ---- Ctrl-C -------------------------------------------------------------------------------
+
+// Ctrl-C sets this flag instead of ending the process once qz_os_catch_interrupts
+// has run (a console control handler on Windows, a SIGINT handler elsewhere).
+// Running code polls it between steps; sleeps and input waits wake on it.
+extern std::atomic<bool> g_qz_interrupted;
+
+void qz_os_catch_interrupts();
+// Whether Ctrl-C was pressed since the flag was last taken: one relaxed load,
+// cheap enough for every statement. In a web page the Stop button sets it, and
+// polling it now and then also lets the page handle that press.
+#ifdef __EMSCRIPTEN__
+bool qz_os_interrupt_pending();
+#else
+inline bool qz_os_interrupt_pending() { return g_qz_interrupted.load(std::memory_order_relaxed); }
+#endif
+// Clears the flag; true when it was set.
+bool qz_os_take_interrupt();
+// After a read of the stream came back empty: true when Ctrl-C cut it short,
+// and then the stream's end and error marks are cleared so reading can go on.
+bool qz_os_input_interrupted(std::FILE* stream);
+
+constexpr int QZ_OS_INPUT_END = -1;
+constexpr int QZ_OS_INPUT_INTERRUPTED = -2;
+// One byte of the stream's input, waiting for it: the byte, QZ_OS_INPUT_END at
+// the end of input or on an error, QZ_OS_INPUT_INTERRUPTED on Ctrl-C (the flag stays set).
+int qz_os_read_input_byte(std::FILE* stream);
+
+// ---- per-user state -------------------------------------------------------------------------
+
+// The folder for the program's per-user state: "$XDG_STATE_HOME/quazelle" or
+// "$HOME/.local/state/quazelle" (POSIX), "%APPDATA%\quazelle" (Windows); false
+// when the environment names no home.
+bool qz_os_user_state_dir(std::string* path);
+// Creates the folder and every missing folder above it.
+bool qz_os_make_dirs(const std::string& path);
+// Replaces the file's content as a whole: the data goes into a new file beside
+// it that then takes its place, so a crash or a concurrent reader sees either
+// the old content or the new, never a mix.
+bool qz_os_write_file_atomically(const std::string& path, const std::string& data);
+
+// ---- standard input ---------------------------------------------------------------------------
 
 // One line of standard input with its line end; false at the end of input.
 bool qz_os_read_stdin_line(std::string* line);
-
-// Whether the user asked the running program to stop (the web page's Stop
-// button); running code polls it between statements. Desktop programs stop
-// with the console's own Ctrl-C, so there it is a constant.
-#ifdef __EMSCRIPTEN__
-bool qz_os_stop_requested();
-#else
-inline bool qz_os_stop_requested() { return false; }
-#endif

@@ -3,6 +3,8 @@
 
 #include "platform/os.hpp"
 
+std::atomic<bool> g_qz_interrupted{false};
+
 bool qz_os_read_file(const std::string& path, std::string* out, std::string* error_text) {
     std::FILE* f = qz_os_fopen(path, "rb");
     if (!f) {
@@ -22,6 +24,13 @@ bool qz_os_read_file(const std::string& path, std::string* out, std::string* err
     }
     *out = std::move(data);
     return true;
+}
+
+bool qz_os_make_dirs(const std::string& path) {
+    if (path.empty() || qz_os_stat(path).is_dir) return true;
+    size_t sep = path.find_last_of("/\\");
+    if (sep != std::string::npos && sep > 0 && !qz_os_make_dirs(path.substr(0, sep))) return false;
+    return qz_os_mkdir(path, nullptr);
 }
 
 #ifndef __EMSCRIPTEN__

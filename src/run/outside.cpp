@@ -174,6 +174,8 @@ bool qz_run_outside_file(qz_error& err, qz_interpreter*, const std::string& path
         if (!qz_ends_with_ci(path, handler.extension)) continue;
         qz_error_ok(err);
         handler.run(path, err);
+        // Ctrl-C ended the program together with the statement: report that, not its exit status.
+        if (err.failed()) qz_take_interrupt(err);
         return true;
     }
     return false;

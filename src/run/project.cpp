@@ -260,5 +260,5 @@ int quaze_run_project(const std::vector<std::string>& paths, qz_scope* scope, bo
     qz_error err;
     qz_run_project_with(err, qz_runner_get_interpreter(), paths, scope);
     if (err.failed() && !quiet) qz_print_error(err);
-    return err.kind == QZ_OK || err.kind == QZ_SIG_RETURN ? 0 : 1;
+    return qz_exit_status(err);
 }

@@ -2,6 +2,8 @@
 // that reach the top.
 #include "run/runner.hpp"
 
+#include <algorithm>
+
 #include "builtins/registry.hpp"
 #include "core/render.hpp"
 #include "core/text.hpp"
@@ -124,7 +126,24 @@ int quaze_run(const std::string& path, const std::string* source, qz_scope* scop
         qz_run_source_with(err, interp, path, *source, scope, quiet, !quiet);
     else
         qz_run_file_with(err, interp, path, scope, quiet);
-    return err.kind == QZ_OK || err.kind == QZ_SIG_RETURN ? 0 : 1;
+    return qz_exit_status(err);
+}
+
+int qz_exit_status(const qz_error& err) {
+    if (err.kind == QZ_OK || err.kind == QZ_SIG_RETURN) return 0;
+    // The status a shell gives a program that Ctrl-C ended.
+    return err.kind == QZ_SIG_INTERRUPT ? 130 : 1;
+}
+
+bool qz_is_incomplete_input(const qz_error& err, const std::string& source) {
+    if (!qz_is_incomplete_syntax_msg(err.message)) return false;
+    // An unclosed string or comment runs to the end of the input by nature.
+    if (err.kind == QZ_ERR_LEXICAL) return true;
+    if (!err.pos.present()) return false;
+    size_t last_break = source.rfind('\n');
+    int end_line = static_cast<int>(std::count(source.begin(), source.end(), '\n'));
+    int end_column = static_cast<int>(last_break == std::string::npos ? source.size() : source.size() - last_break - 1);
+    return err.pos.line == end_line && err.pos.column == end_column;
 }
 
 bool qz_is_incomplete_syntax_msg(const std::string& message) {

@@ -35,12 +35,21 @@ void qz_run_file_with(qz_error& err, qz_interpreter* interp, const std::string& 
 // Prints an error record to standard error, coloured when stderr takes colour.
 void qz_print_error(const qz_error& err);
 
-// Status 0 (ok or a top-level return) or 1. Without source text the file at
-// `path` is run.
+// Status 0 (ok or a top-level return), 130 (Ctrl-C) or 1. Without source text
+// the file at `path` is run.
 int quaze_run(const std::string& path, const std::string* source, qz_scope* scope, bool quiet);
+
+// The process status for an outcome that reached the top: 0, 130 or 1.
+int qz_exit_status(const qz_error& err);
 
 // Whether a compile message means the input stopped before a construct closed.
 bool qz_is_incomplete_syntax_msg(const std::string& message);
+
+// Whether compiling `source` failed only because it stopped too early: the
+// message means incomplete input and the error stands at the end of the text
+// (an unclosed string or comment always runs there). A mistake earlier in the
+// text is a real syntax error, however its message reads.
+bool qz_is_incomplete_input(const qz_error& err, const std::string& source);
 
 // Installs the running entries of the interpreter's host (interp/host.hpp):
 // files, projects, Python and documents. Called once at start-up.

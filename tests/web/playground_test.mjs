@@ -143,9 +143,9 @@ try {
   await check('Stop ends a runaway loop, a long wait and an unanswered ask', async () => {
     for (const source of ['while true do end\n', 'n = 0\nwhile true do\n  n += 1\nend\n', 'wait 60 seconds\n',
                           'x = ask("never? ")\n']) {
-      expectEqual(await runAndStop(source), 1, `status after Stop of ${JSON.stringify(source)}`);
+      expectEqual(await runAndStop(source), 130, `status after Stop of ${JSON.stringify(source)}`);
       const report = plain(await page.evaluate(() => window.playground.stderr()));
-      if (!report.startsWith('Runtime Error: Stopped')) throw new Error(`no Stopped report but:\n${report}`);
+      if (report.trim() !== 'Interrupted') throw new Error(`no Interrupted report but:\n${report}`);
     }
   });
 

@@ -449,7 +449,8 @@ bool qz_backend_pump() {
 }
 
 void qz_backend_run_loop() {
-    while (!g_quit_posted && g_display_open && !g_display_lost) Fl::wait();
+    // Ctrl-C wakes Fl::wait and ends the loop, so that gui_start stops like any statement.
+    while (!g_quit_posted && g_display_open && !g_display_lost && !qz_os_interrupt_pending()) Fl::wait();
     if (g_display_lost) forget_lost_window();
     g_quit_posted = false;
 }

@@ -93,7 +93,7 @@ void dispatch_events() {
                 break;
             default: break;
         }
-        if (qz_os_stop_requested()) return;
+        if (qz_os_interrupt_pending()) return;
     }
     paint_canvas();
 }
@@ -163,7 +163,7 @@ bool qz_backend_pump() {
 void qz_backend_run_loop() {
     for (;;) {
         dispatch_events();
-        if (g_quit_posted || qz_os_stop_requested()) break;
+        if (g_quit_posted || qz_os_interrupt_pending()) break;
         emscripten_sleep(10);
     }
     g_quit_posted = false;

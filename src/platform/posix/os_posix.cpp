@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -102,15 +103,6 @@ std::string qz_os_local_timestamp() {
     char buf[64];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tmv);
     return buf;
-}
-
-void qz_os_sleep_ms(long long ms) {
-    if (ms <= 0) return;
-    struct timespec ts;
-    ts.tv_sec = static_cast<time_t>(ms / 1000);
-    ts.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
 }
 
 double qz_os_monotonic_seconds() {
@@ -334,6 +326,11 @@ int qz_os_run_with_large_stack(const std::function<int()>& fn) {
                    pthread_create(&thread, &attr, thread_main, &call) == 0;
     pthread_attr_destroy(&attr);
     if (!started) return fn();
+    // Ctrl-C goes to the running thread, so that a blocking read there returns.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
     pthread_join(thread, nullptr);
     return call.result;
 }

@@ -106,7 +106,7 @@ void qz_os_sleep_ms(long long ms) {
     do {
         double left = end - emscripten_get_now();
         emscripten_sleep(static_cast<unsigned>(left > 20 ? 20 : (left > 0 ? left : 0)));
-    } while (emscripten_get_now() < end && !qz_os_stop_requested());
+    } while (emscripten_get_now() < end && !qz_os_interrupt_pending());
 }
 
 double qz_os_monotonic_seconds() { return emscripten_get_now() / 1000.0; }
@@ -161,19 +161,21 @@ void* qz_os_alloc_bulk(size_t bytes) { return std::calloc(1, bytes ? bytes : 1);
 
 void qz_os_free_bulk(void* block, size_t) { std::free(block); }
 
-// ---- standard input and stopping ----------------------------------------------------
+// ---- the Stop button, standard input and saved state --------------------------------------
 
 namespace {
 
-bool g_stop = false;
 double g_last_yield = 0;
 
 }  // namespace
 
-// The page's Stop button; the flag stays set until the next run starts.
-extern "C" EMSCRIPTEN_KEEPALIVE void qz_web_set_stop(int on) { g_stop = on != 0; }
+// The page's Stop button: an interrupt, as Ctrl-C is in a console. Taken (or
+// cleared when a run starts) like the console's.
+extern "C" EMSCRIPTEN_KEEPALIVE void qz_web_set_stop(int on) { g_qz_interrupted.store(on != 0); }
 
-bool qz_os_stop_requested() {
+void qz_os_catch_interrupts() {}
+
+bool qz_os_interrupt_pending() {
     // A long computation lets the page breathe every few dozen milliseconds, so
     // that the Stop press (and drawing) can get through.
     static unsigned calls = 0;
@@ -184,11 +186,30 @@ bool qz_os_stop_requested() {
             g_last_yield = emscripten_get_now();
         }
     }
-    return g_stop;
+    return g_qz_interrupted.load(std::memory_order_relaxed);
 }
 
-// The page's input line answers; the line arrives in web memory through
-// qz_web_take_input, called here while the script waits.
+bool qz_os_take_interrupt() { return g_qz_interrupted.exchange(false); }
+
+bool qz_os_input_interrupted(std::FILE*) { return g_qz_interrupted.load(); }
+
+// The page has no byte stream of input, only the input line (qz_os_read_stdin_line).
+int qz_os_read_input_byte(std::FILE*) { return g_qz_interrupted.load() ? QZ_OS_INPUT_INTERRUPTED : QZ_OS_INPUT_END; }
+
+// Nothing outlives the page's memory; there is no per-user folder to keep.
+bool qz_os_user_state_dir(std::string*) { return false; }
+
+bool qz_os_write_file_atomically(const std::string& path, const std::string& data) {
+    std::string fresh = path + ".new";
+    std::FILE* f = std::fopen(fresh.c_str(), "wb");
+    if (!f) return false;
+    bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    written = std::fclose(f) == 0 && written;
+    return written && std::rename(fresh.c_str(), path.c_str()) == 0;
+}
+
+// The page's input line answers: the page hands over each line typed while
+// the script waits here, suspended.
 EM_JS(char*, qz_js_take_input, (), {
     return Module.qzTakeInput ? Module.qzTakeInput() : 0;
 });
@@ -201,7 +222,7 @@ bool qz_os_read_stdin_line(std::string* line) {
     std::fflush(stderr);
     qz_js_want_input(1);
     char* text = nullptr;
-    while (!(text = qz_js_take_input()) && !g_stop) emscripten_sleep(20);
+    while (!(text = qz_js_take_input()) && !g_qz_interrupted.load()) emscripten_sleep(20);
     qz_js_want_input(0);
     if (!text) return false;
     *line = text;

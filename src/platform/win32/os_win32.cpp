@@ -192,10 +192,6 @@ std::string qz_os_local_timestamp() {
     return buf;
 }
 
-void qz_os_sleep_ms(long long ms) {
-    if (ms > 0) Sleep(static_cast<DWORD>(ms));
-}
-
 double qz_os_monotonic_seconds() {
     static LARGE_INTEGER freq = [] {
         LARGE_INTEGER f;
