@@ -67,24 +67,35 @@ const ANSI_BRIGHT = ['#777', '#f66', '#6f6', '#ff6', '#79f', '#f7f', '#6ff', '#f
 
 const output = {
   style: {},
-  pending: '',
   streams: { 1: [], 2: [] },  // the run's raw bytes per stream, for the tests
   decoders: { 1: new TextDecoder(), 2: new TextDecoder() },
 
   clear() {
     $('output').textContent = '';
     this.style = {};
+    this.chunks = [];
+    this.carry = '';
     this.streams = { 1: [], 2: [] };
   },
+  carry: '',
+  chunks: [],  // bytes not shown yet, as [stream, bytes] in the order written
   byte(stream, b) {
     this.streams[stream].push(b);
-    this.pending += this.decoders[stream].decode(new Uint8Array([b]), { stream: true });
+    const last = this.chunks[this.chunks.length - 1];
+    if (last && last[0] === stream) last[1].push(b); else this.chunks.push([stream, [b]]);
     if (!this.timer) this.timer = setTimeout(() => this.flush(), 0);
   },
   flush() {
     this.timer = null;
-    const text = this.pending;
-    this.pending = '';
+    let text = '';
+    for (const [stream, bytes] of this.chunks)
+      text += this.decoders[stream].decode(new Uint8Array(bytes), { stream: true });
+    this.chunks = [];
+    // An escape sequence cut at the end waits for the rest.
+    text = this.carry + text;
+    const cut = /\x1b(\[[0-9;]*)?$/.exec(text);
+    this.carry = cut ? cut[0] : '';
+    if (cut) text = text.slice(0, cut.index);
     const pane = $('output');
     // Split at SGR sequences; each run of text gets the style in force.
     for (const part of text.split(/(\x1b\[[0-9;]*m)/)) {
