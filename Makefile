@@ -3,6 +3,8 @@
 # make test           set up, build and run every test (also under sanitizers,
 #                     and the Windows cross-build under Wine)
 # make dist           the Windows zip: build-windows/quazelle-<version>-windows-x64.zip
+# make web            build the web playground into build-web/site (needs emcc)
+# make serve          build it and serve it on http://localhost:8000
 # make bench          run the benchmarks against Python 3 and Lua 5.4
 # make install        install quazelle, its man page and the examples
 #                     (PREFIX=/usr/local, DESTDIR= for a staging root)
@@ -16,7 +18,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 3600
 
-.PHONY: setup configure build run test test-main test-asan build-windows test-windows dist bench format check-format fuzz clean
+.PHONY: setup configure build run test test-main test-asan build-windows test-windows dist web serve test-web bench format check-format fuzz clean
 
 setup:
 	@sh tools/setup.sh
@@ -52,7 +54,24 @@ test-windows: build-windows
 dist: build-windows
 	@cmake --build $(BUILD)-windows --target dist
 
-test: test-main test-asan test-windows
+
+# Debian's emscripten needs its own Node modules (acorn) on the path.
+EMENV = NODE_PATH=/usr/share/nodejs
+web: setup
+	@$(EMENV) emcmake cmake -S . -B $(BUILD)-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=OFF >/dev/null
+	@$(EMENV) cmake --build $(BUILD)-web -j $(JOBS)
+
+serve: web
+	python3 -m http.server -d $(BUILD)-web/site 8000
+
+# The browser tests: skipped (status 77) without emcc or Chromium.
+test-web:
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then \
+	  $(MAKE) --no-print-directory web || exit 1; \
+	  sh tests/web/run.sh $(BUILD)-web/site || [ $$? -eq 77 ]; \
+	else echo "web tests skipped: emcc or chromium is missing"; fi
+
+test: test-main test-asan test-windows test-web
 
 bench: build
 	@python3 bench/run.py $(BUILD)/quazelle
@@ -78,4 +97,4 @@ fuzz: setup
 	@sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows $(BUILD)-fuzz $(BUILD)-web

@@ -40,6 +40,7 @@ QZ_GOLDEN_LAUNCHER, when set, is a command put in front of QUAZELLE (the Wine
 runs of the Windows program use it).
 """
 import difflib
+import json
 import os
 import re
 import shlex
@@ -79,7 +80,35 @@ def inline_expectations(script):
     return b"".join(streams[b"out"]), b"".join(streams[b"err"])
 
 
+def expected_results(case, inline):
+    """The standard output, error and status a case expects, from its inline
+    comments or its .out/.err/.status files; None when it has both forms."""
+    base = case[:-3]
+    if inline is None:
+        return {"out": read(base + ".out"), "err": read(base + ".err"),
+                "status": read(base + ".status", b"0\n").strip() + b"\n"}
+    if os.path.exists(base + ".out") or os.path.exists(base + ".err"):
+        return None
+    default_status = b"1\n" if inline[1] else b"0\n"
+    return {"out": inline[0], "err": inline[1],
+            "status": read(base + ".status", default_status).strip() + b"\n"}
+
+
+def print_expected(cases):
+    """`golden.py --expected CASE.qz...`: each case's expectations as JSON, for
+    runners of the same cases elsewhere (the web playground's tests)."""
+    result = {}
+    for case in cases:
+        expected = expected_results(case, inline_expectations(read(case)))
+        if expected is not None:
+            result[case] = {key: value.decode("utf-8", "replace") for key, value in expected.items()}
+    json.dump(result, sys.stdout)
+    return 0
+
+
 def main():
+    if sys.argv[1] == "--expected":
+        return print_expected(sys.argv[2:])
     binary, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     base = case[:-3]
     name = os.path.basename(case)
@@ -124,16 +153,10 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     inline = inline_expectations(read(case))
-    if inline is None:
-        expected = {"out": read(base + ".out"), "err": read(base + ".err"),
-                    "status": read(base + ".status", b"0\n").strip() + b"\n"}
-    else:
-        if os.path.exists(base + ".out") or os.path.exists(base + ".err"):
-            print(f"{name}: expects inline and in .out/.err files; keep one form")
-            return 1
-        default_status = b"1\n" if inline[1] else b"0\n"
-        expected = {"out": inline[0], "err": inline[1],
-                    "status": read(base + ".status", default_status).strip() + b"\n"}
+    expected = expected_results(case, inline)
+    if expected is None:
+        print(f"{name}: expects inline and in .out/.err files; keep one form")
+        return 1
 
     if os.environ.get("QZ_GOLDEN_UPDATE") == "1":
         if inline is not None:

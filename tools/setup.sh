@@ -8,6 +8,7 @@ PACKAGES="
   mono-mcs mono-runtime
   clang libclang-rt-14-dev clang-format
   nodejs groff-base dpkg-dev
+  emscripten chromium
 "
 # The grammar tests need npm; a Node.js from elsewhere may bring its own.
 command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,12 @@ void qz_append_number_str(std::string& out, double n) {
         }
         r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(n));
     } else {
+#if defined(__EMSCRIPTEN__)
+        // The web build's C++ library has no floating-point to_chars.
+        r.ptr = buf + std::snprintf(buf, sizeof buf, "%.15g", n);
+#else
         r = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::general, 15);  // "%.15g"
+#endif
     }
     out.append(buf, r.ptr);
 }

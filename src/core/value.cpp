@@ -595,8 +595,12 @@ qz_value qz_value_copy(const qz_value& v) {
 
 bool qz_holds_containers(const qz_value& v) {
     auto holds = [](const qz_value& item) { return item.is_list() || item.is_dict(); };
-    if (v.is_list()) return std::ranges::any_of(qz_list_items(v), holds);
-    return std::ranges::any_of(qz_dict_entries(v), [&](const qz_dict_entry& e) { return holds(e.value); });
+    if (v.is_list()) {
+        auto items = qz_list_items(v);
+        return std::any_of(items.begin(), items.end(), holds);
+    }
+    auto entries = qz_dict_entries(v);
+    return std::any_of(entries.begin(), entries.end(), [&](const qz_dict_entry& e) { return holds(e.value); });
 }
 
 bool qz_is_truthy(const qz_value& v) {

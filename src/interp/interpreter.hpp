@@ -15,8 +15,15 @@
 #include "core/value.hpp"
 #include "front/ast.hpp"
 
-// Deepest nesting of calls (and of run/import) before a runtime error.
+// Deepest nesting of calls (and of run/import) before a runtime error. A web
+// page's stack is far smaller than the desktop program's thread stack.
+#ifdef __EMSCRIPTEN__
+constexpr int QZ_CALL_DEPTH_LIMIT = 1000;
+#define QZ_CALL_DEPTH_TEXT "1000"
+#else
 constexpr int QZ_CALL_DEPTH_LIMIT = 10000;
+#define QZ_CALL_DEPTH_TEXT "10000"
+#endif
 
 struct qz_tracked_file {
     std::string path;        // as resolved by the track statement

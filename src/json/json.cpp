@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/render.hpp"
@@ -279,8 +280,18 @@ private:
     void append_number(double n) {
         if (n == std::trunc(n) && std::fabs(n) < 1e15) return qz_append_number_str(out_, n);
         char buf[32];
+#if defined(__EMSCRIPTEN__)
+        // The web build's C++ library has no floating-point to_chars: take the
+        // fewest digits that read back as the same number.
+        for (int digits = 15; digits <= 17; ++digits) {
+            std::snprintf(buf, sizeof buf, "%.*g", digits, n);
+            if (std::strtod(buf, nullptr) == n) break;
+        }
+        out_.append(buf);
+#else
         std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, n);
         out_.append(buf, r.ptr);
+#endif
     }
 
     bool fail(const char* message) {

@@ -147,8 +147,13 @@ extern std::atomic<bool> g_qz_interrupted;
 
 void qz_os_catch_interrupts();
 // Whether Ctrl-C was pressed since the flag was last taken: one relaxed load,
-// cheap enough for every statement.
+// cheap enough for every statement. In a web page the Stop button sets it, and
+// polling it now and then also lets the page handle that press.
+#ifdef __EMSCRIPTEN__
+bool qz_os_interrupt_pending();
+#else
 inline bool qz_os_interrupt_pending() { return g_qz_interrupted.load(std::memory_order_relaxed); }
+#endif
 // Clears the flag; true when it was set.
 bool qz_os_take_interrupt();
 // After a read of the stream came back empty: true when Ctrl-C cut it short,
