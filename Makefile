@@ -71,7 +71,7 @@ test-web:
 	  sh tests/web/run.sh $(BUILD)-web/site || [ $$? -eq 77 ]; \
 	else echo "web tests skipped: emcc or chromium is missing"; fi
 
-test: test-main test-asan test-windows test-web
+test: check-format test-main test-asan test-windows test-web
 
 bench: build
 	@python3 bench/run.py $(BUILD)/quazelle
@@ -86,7 +86,7 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 format: setup
-	@git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp' | xargs clang-format -i
+	@sh tools/check_format.sh --fix
 
 check-format: setup
 	@sh tools/check_format.sh

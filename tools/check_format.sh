@@ -1,25 +1,27 @@
 #!/bin/sh
-# Fails when a C++ source under src/, tests/ or bench/ differs from what
-# clang-format makes of it (the style is .clang-format at the top of the tree),
-# naming each such file. `make format` rewrites them.
-#   tools/check_format.sh [FILE...]   (default: every tracked .cpp and .hpp)
+# Fails when a C++ source of the project differs from what clang-format makes
+# of it (the style is .clang-format at the top of the tree), naming each such
+# file. `make format` rewrites them. Test fixtures (the files that golden cases
+# copy into their scratch folders) are data, not sources, and are left alone.
+#   tools/check_format.sh          check every tracked source
+#   tools/check_format.sh --fix    rewrite them instead
 cd "$(dirname "$0")/.." || exit 2
 FORMAT=${CLANG_FORMAT:-clang-format}
 if ! command -v "$FORMAT" >/dev/null 2>&1; then
   echo "check_format: $FORMAT not found (tools/setup.sh installs it)" >&2
   exit 2
 fi
-if [ $# -eq 0 ]; then
-  set -- $(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp')
+sources() {
+  git ls-files -z -- 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp' \
+    'fuzz/*.cpp' 'fuzz/*.hpp' ':!:tests/scripts/*'
+}
+if [ "${1:-}" = "--fix" ]; then
+  sources | xargs -0 "$FORMAT" -i
+  exit
 fi
-bad=0
-for f in "$@"; do
-  if ! "$FORMAT" --dry-run --Werror "$f" >/dev/null 2>&1; then
-    echo "not formatted: $f"
-    bad=$((bad + 1))
-  fi
-done
-if [ "$bad" -ne 0 ]; then
-  echo "$bad file(s) need formatting: run 'make format'" >&2
+bad=$(sources | xargs -0 -n 1 sh -c '"$0" --dry-run --Werror "$1" >/dev/null 2>&1 || echo "not formatted: $1"' "$FORMAT")
+if [ -n "$bad" ]; then
+  echo "$bad"
+  echo "$(echo "$bad" | wc -l) file(s) need formatting: run 'make format'" >&2
   exit 1
 fi
