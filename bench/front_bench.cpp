@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
                 runs);
     report("lex:", lex_times, mb);
     report("compile:", compile_times, mb);
-    std::printf("first compile: %.1f ms per MB, processor time %.1f (fresh memory)\n", compile_times.front().wall_ms / mb,
-                compile_times.front().cpu_ms / mb);
+    std::printf("first compile: %.1f ms per MB, processor time %.1f (fresh memory)\n",
+                compile_times.front().wall_ms / mb, compile_times.front().cpu_ms / mb);
     return 0;
 }

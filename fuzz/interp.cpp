@@ -20,8 +20,8 @@
 namespace {
 
 constexpr std::string_view OFF_LIMITS[] = {
-    "run_", "launch", "open_path", "open_project", "gui", "sleep", "wait", "\"/", "'/", "..", "\\",
-    "pygame", "terminal", "exit",
+    "run_", "launch", "open_path", "open_project", "gui",    "sleep",    "wait",
+    "\"/",  "'/",     "..",        "\\",           "pygame", "terminal", "exit",
 };
 
 bool off_limits(std::string_view source) {

@@ -38,9 +38,7 @@ constexpr const char* ALL_USAGE = "all(list) takes a list";
 constexpr const char* SORT_USAGE = "sort(list, reverse=false) takes a list and optional reverse boolean";
 constexpr const char* REVERSE_USAGE = "reverse() takes a list or text";
 
-qz_value count_value(size_t n) {
-    return qz_make_number(static_cast<double>(n));
-}
+qz_value count_value(size_t n) { return qz_make_number(static_cast<double>(n)); }
 
 // Position of the first element equal to `item`, or -1.
 long long find_in_list(const qz_value& list, const qz_value& item) {
@@ -62,8 +60,7 @@ size_t count_in_list(const qz_value& list, const qz_value& item) {
 size_t count_in_text(const std::string& text, const std::string& needle) {
     if (needle.empty()) return text.size() + 1;
     size_t found = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-        ++found;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++found;
     return found;
 }
 

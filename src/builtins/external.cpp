@@ -57,9 +57,8 @@ qz_value qz_builtin_run_project(qz_interpreter* interp, const qz_value* args, si
 }
 
 qz_value qz_builtin_project_files(qz_interpreter* interp, const qz_value*, size_t, qz_error&) {
-    const std::vector<std::string>& files = interp && !interp->project_files.empty()
-                                                ? interp->project_files
-                                                : qz_state_global().project_paths;
+    const std::vector<std::string>& files =
+        interp && !interp->project_files.empty() ? interp->project_files : qz_state_global().project_paths;
     qz_value list = qz_make_list(files.size());
     for (const std::string& file : files) qz_list_push(list, qz_make_text(file));
     return list;

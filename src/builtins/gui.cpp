@@ -96,16 +96,17 @@ qz_value qz_builtin_draw_rect(qz_interpreter*, const qz_value* args, size_t argc
     if (!qz_args_all_numbers(args, 0, 4, err, DRAW_RECT_USAGE)) return {};
     qz_color fill = qz_parse_color(optional_text(args, argc, 4), DEFAULT_RECT_FILL);
     qz_color outline = qz_parse_color(optional_text(args, argc, 5), fill);
-    return qz_add_shape(
-        box_shape(QZ_SHAPE_RECT, coord(args[0]), coord(args[1]), coord(args[2]), coord(args[3]), fill, outline), err);
+    return qz_add_shape(box_shape(QZ_SHAPE_RECT, coord(args[0]), coord(args[1]), coord(args[2]), coord(args[3]), fill,
+                                  outline),
+                        err);
 }
 
 qz_value qz_builtin_draw_oval(qz_interpreter*, const qz_value* args, size_t argc, qz_error& err) {
     if (!qz_args_all_numbers(args, 0, 4, err, DRAW_OVAL_USAGE)) return {};
     qz_color color = qz_parse_color(optional_text(args, argc, 4), DEFAULT_OVAL);
-    return qz_add_shape(
-        box_shape(QZ_SHAPE_ELLIPSE, coord(args[0]), coord(args[1]), coord(args[2]), coord(args[3]), color, color),
-        err);
+    return qz_add_shape(box_shape(QZ_SHAPE_ELLIPSE, coord(args[0]), coord(args[1]), coord(args[2]), coord(args[3]),
+                                  color, color),
+                        err);
 }
 
 qz_value qz_builtin_draw_circle(qz_interpreter*, const qz_value* args, size_t argc, qz_error& err) {

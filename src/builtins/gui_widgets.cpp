@@ -40,8 +40,8 @@ qz_value qz_builtin_gui_input(qz_interpreter*, const qz_value* args, size_t argc
 
 qz_value qz_builtin_gui_button(qz_interpreter* interp, const qz_value* args, size_t argc, qz_error& err) {
     g_gui.interp = interp;
-    return qz_gui_add_control(qz_control_kind::button, qz_value_display(args[0]), place_from(args, argc, 2),
-                              &args[1], err);
+    return qz_gui_add_control(qz_control_kind::button, qz_value_display(args[0]), place_from(args, argc, 2), &args[1],
+                              err);
 }
 
 qz_value qz_builtin_gui_get(qz_interpreter*, const qz_value* args, size_t, qz_error& err) {
@@ -65,8 +65,9 @@ qz_value qz_builtin_gui_set(qz_interpreter*, const qz_value* args, size_t, qz_er
 // name its own function while the message is written once.
 template <const char* Name>
 qz_value turtle_builtin(qz_interpreter*, const qz_value*, size_t, qz_error& err) {
-    return qz_builtin_fail(
-        err, qz_format_cut(160, "%s(): Use gui_window() + draw_rect()/draw_circle() in native C mode", Name));
+    return qz_builtin_fail(err,
+                           qz_format_cut(160, "%s(): Use gui_window() + draw_rect()/draw_circle() in native C mode",
+                                         Name));
 }
 
 #define QZ_TURTLE_NAME(name) constexpr char TURTLE_##name[] = #name;
@@ -94,22 +95,24 @@ QZ_TURTLE_NAME(circle)
 
 }  // namespace
 
-#define QZ_TURTLE_ROW(name) \
-    {#name, turtle_builtin<TURTLE_##name>, 0, QZ_ANY_COUNT, #name "(): Use gui_window() + draw_rect()/draw_circle() in native C mode"},
+#define QZ_TURTLE_ROW(name)                                 \
+    {#name, turtle_builtin<TURTLE_##name>, 0, QZ_ANY_COUNT, \
+     #name "(): Use gui_window() + draw_rect()/draw_circle() in native C mode"},
 
 const qz_builtin_def QZ_WIDGET_BUILTINS[] = {
     // Rows that take any count never show their usage; it documents the call.
-    {"gui_label", qz_builtin_gui_label, 0, QZ_ANY_COUNT, "gui_label([value], [x, y], [w, h]) takes any number of values"},
-    {"gui_input", qz_builtin_gui_input, 0, QZ_ANY_COUNT, "gui_input([text], [x, y], [w, h]) takes any number of values"},
+    {"gui_label", qz_builtin_gui_label, 0, QZ_ANY_COUNT,
+     "gui_label([value], [x, y], [w, h]) takes any number of values"},
+    {"gui_input", qz_builtin_gui_input, 0, QZ_ANY_COUNT,
+     "gui_input([text], [x, y], [w, h]) takes any number of values"},
     {"gui_get", qz_builtin_gui_get, 1, 1, GUI_GET_USAGE},
     {"gui_set", qz_builtin_gui_set, 2, 2, GUI_SET_USAGE},
     {"gui_button", qz_builtin_gui_button, 2, QZ_ANY_COUNT, GUI_BUTTON_USAGE},
     QZ_TURTLE_ROW(window) QZ_TURTLE_ROW(move) QZ_TURTLE_ROW(backward) QZ_TURTLE_ROW(turn) QZ_TURTLE_ROW(left)
-    QZ_TURTLE_ROW(color) QZ_TURTLE_ROW(fillcolor) QZ_TURTLE_ROW(begin_fill) QZ_TURTLE_ROW(end_fill)
-    QZ_TURTLE_ROW(pensize) QZ_TURTLE_ROW(speed) QZ_TURTLE_ROW(home) QZ_TURTLE_ROW(turtle_clear)
-    QZ_TURTLE_ROW(setheading) QZ_TURTLE_ROW(hideturtle) QZ_TURTLE_ROW(showturtle) QZ_TURTLE_ROW(penup)
-    QZ_TURTLE_ROW(pendown) QZ_TURTLE_ROW(goto) QZ_TURTLE_ROW(circle)
-    {nullptr, nullptr, 0, 0, nullptr},
+        QZ_TURTLE_ROW(color) QZ_TURTLE_ROW(fillcolor) QZ_TURTLE_ROW(begin_fill) QZ_TURTLE_ROW(end_fill)
+            QZ_TURTLE_ROW(pensize) QZ_TURTLE_ROW(speed) QZ_TURTLE_ROW(home) QZ_TURTLE_ROW(turtle_clear)
+                QZ_TURTLE_ROW(setheading) QZ_TURTLE_ROW(hideturtle) QZ_TURTLE_ROW(showturtle) QZ_TURTLE_ROW(penup)
+                    QZ_TURTLE_ROW(pendown) QZ_TURTLE_ROW(goto) QZ_TURTLE_ROW(circle){nullptr, nullptr, 0, 0, nullptr},
 };
 
 #undef QZ_TURTLE_ROW

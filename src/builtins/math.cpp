@@ -148,8 +148,7 @@ struct qz_number_source {
     const qz_value& at(size_t i) const { return list ? qz_list_get(*list, i) : args[i]; }
 };
 
-bool qz_collect_numbers(const qz_value* args, size_t argc, const char* usage, qz_number_source* out,
-                        qz_error& err) {
+bool qz_collect_numbers(const qz_value* args, size_t argc, const char* usage, qz_number_source* out, qz_error& err) {
     if (argc == 1 && args[0].is_list()) {
         out->list = &args[0];
         out->size = qz_list_size(args[0]);

@@ -37,8 +37,7 @@ bool text_args(const qz_value* args, size_t count, const char* usage, qz_error& 
 // The value's display text styled with colour forced on, so the escapes are
 // kept whatever the terminal; an unknown colour fails with the styling
 // message, or with `fallback` when it gives none.
-qz_value styled(const qz_value& value, const char* fg, const char* bg, bool bold, const char* fallback,
-                qz_error& err) {
+qz_value styled(const qz_value& value, const char* fg, const char* bg, bool bold, const char* fallback, qz_error& err) {
     std::string out, error;
     if (qz_style_text(qz_value_display(value), fg, bg, bold, false, false, true, &out, &error))
         return qz_make_text(std::move(out));

@@ -137,7 +137,7 @@ void set_up_editor() {
 std::string qz_prompt_for_editor(const std::string& prompt) {
     std::string out;
     out.reserve(prompt.size() + 8);
-    std::string pending;     // marked sequences not yet followed by a visible character
+    std::string pending;                      // marked sequences not yet followed by a visible character
     size_t last_visible = std::string::npos;  // where in `out` the latest visible character sits
     size_t i = 0;
     while (i < prompt.size()) {

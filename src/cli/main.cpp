@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     for (std::string& arg : args) arg_pointers.push_back(arg.data());
     arg_pointers.push_back(nullptr);
     // Scripts run on a thread with a large stack; the interpreter bounds recursion itself.
-    int status = qz_os_run_with_large_stack(
-        [&] { return run_guarded(static_cast<int>(args.size()), arg_pointers.data()); });
+    int status =
+        qz_os_run_with_large_stack([&] { return run_guarded(static_cast<int>(args.size()), arg_pointers.data()); });
     qz_os_console_restore();
     quaze_shutdown_package();
     return status;

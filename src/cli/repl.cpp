@@ -60,7 +60,7 @@ void qz_statement_buffer::clear() {
 }
 
 qz_statement_buffer::outcome qz_statement_buffer::feed(const std::string& line, qz_interpreter* interp,
-                                                        qz_scope* scope) {
+                                                       qz_scope* scope) {
     if (!text_.empty()) text_ += '\n';
     text_ += line;
     count_blocks(line);

@@ -68,7 +68,7 @@ std::string trimmed(const std::string& line) {
 // What the shell keeps from line to line.
 struct shell_session {
     qz_interpreter* interp = nullptr;
-    qz_scope_ref scope;  // child of the interpreter's global scope; every statement runs here
+    qz_scope_ref scope;          // child of the interpreter's global scope; every statement runs here
     qz_statement_buffer buffer;  // the lines of the statement being entered
     int continuation = 0;
 
@@ -186,8 +186,8 @@ struct colon_command {
 };
 
 const colon_command COLON_COMMANDS[] = {
-    {":vars", cmd_vars},     {":clear", cmd_clear},   {":reset", cmd_reset}, {":project", cmd_project},
-    {":run", cmd_run},       {":tracks", cmd_tracks}, {":fuzzy", cmd_fuzzy},
+    {":vars", cmd_vars}, {":clear", cmd_clear},   {":reset", cmd_reset}, {":project", cmd_project},
+    {":run", cmd_run},   {":tracks", cmd_tracks}, {":fuzzy", cmd_fuzzy},
 };
 
 void run_colon_command(shell_session& s, const std::string& line) {
@@ -250,8 +250,9 @@ void qz_out_styled(const std::string& text, const char* color, bool bold) {
 void qz_print_banner() {
     qz_out_styled(BANNER_BORDER, "cyan", false);
     if (qz_colors_enabled(stdout)) {
-        out_text(styled("|", "cyan", false, true) + " " + styled("  Quazelle Interactive Shell  ", "bright_cyan", true, true) +
-                 " " + styled("|", "gray", false, true) + " " + styled("Native C Runtime", "bright_magenta", true, true) +
+        out_text(styled("|", "cyan", false, true) + " " +
+                 styled("  Quazelle Interactive Shell  ", "bright_cyan", true, true) + " " +
+                 styled("|", "gray", false, true) + " " + styled("Native C Runtime", "bright_magenta", true, true) +
                  "       " + styled("|", "cyan", false, true) + "\n");
     } else {
         out_text("|   Quazelle Interactive Shell   | Native C Runtime    |\n");
@@ -304,9 +305,8 @@ void qz_run_interactive_shell() {
     qz_line_reader reader(true);
     std::string history_path;
     if (qz_history_path(&history_path)) reader.keep_history(history_path);
-    reader.complete_with([&session](const std::string& before_cursor) {
-        return qz_complete(before_cursor, session.scope.get());
-    });
+    reader.complete_with(
+        [&session](const std::string& before_cursor) { return qz_complete(before_cursor, session.scope.get()); });
     std::string line;
     for (;;) {
         // A Ctrl-C that came after the last statement had finished stops nothing.

@@ -143,7 +143,8 @@ std::string qz_error_as_colored_string(const qz_error& err) {
         size_t start = at + 1;
         if (start >= plain.size()) break;
         size_t end = plain.find('\n', start);
-        std::string_view line = std::string_view(plain).substr(start, (end == std::string::npos ? plain.size() : end) - start);
+        std::string_view line =
+            std::string_view(plain).substr(start, (end == std::string::npos ? plain.size() : end) - start);
         if (line.size() >= 5 && qz_starts_with(line, "File ")) {
             out += "\033[96m";
             out += line;

@@ -35,11 +35,11 @@ enum qz_error_kind : int {
 
 struct qz_error {
     int kind = QZ_OK;
-    qz_pos pos;             // absent unless the error arose at a known place
-    std::string title;      // "Runtime Error", "Invalid Syntax", ...; empty for QZ_OK
+    qz_pos pos;         // absent unless the error arose at a known place
+    std::string title;  // "Runtime Error", "Invalid Syntax", ...; empty for QZ_OK
     std::string message;
-    qz_value value;         // the thrown value of a QZ_SIG_THROW (none when absent)
-    qz_value return_value;  // the returned value of a QZ_SIG_RETURN
+    qz_value value;                 // the thrown value of a QZ_SIG_THROW (none when absent)
+    qz_value return_value;          // the returned value of a QZ_SIG_RETURN
     bool has_value = false;         // value was given (a throw always carries one)
     bool has_return_value = false;  // return_value was given
 

@@ -15,14 +15,31 @@ public:
     qz_ref() noexcept = default;
     qz_ref(std::nullptr_t) noexcept {}
     // Takes over a fresh record whose count is already 1.
-    static qz_ref adopt(T* p) noexcept { qz_ref r; r.p_ = p; return r; }
+    static qz_ref adopt(T* p) noexcept {
+        qz_ref r;
+        r.p_ = p;
+        return r;
+    }
     // Shares an existing record: adds one reference.
-    static qz_ref share(T* p) noexcept { if (p) ++p->refs; qz_ref r; r.p_ = p; return r; }
+    static qz_ref share(T* p) noexcept {
+        if (p) ++p->refs;
+        qz_ref r;
+        r.p_ = p;
+        return r;
+    }
 
-    qz_ref(const qz_ref& o) noexcept : p_(o.p_) { if (p_) ++p_->refs; }
+    qz_ref(const qz_ref& o) noexcept : p_(o.p_) {
+        if (p_) ++p_->refs;
+    }
     qz_ref(qz_ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-    qz_ref& operator=(const qz_ref& o) noexcept { qz_ref(o).swap(*this); return *this; }
-    qz_ref& operator=(qz_ref&& o) noexcept { qz_ref(std::move(o)).swap(*this); return *this; }
+    qz_ref& operator=(const qz_ref& o) noexcept {
+        qz_ref(o).swap(*this);
+        return *this;
+    }
+    qz_ref& operator=(qz_ref&& o) noexcept {
+        qz_ref(std::move(o)).swap(*this);
+        return *this;
+    }
     ~qz_ref() { reset(); }
 
     void reset() noexcept {

@@ -42,8 +42,7 @@ bool qz_normalize_index(double index, size_t size, size_t* out) {
 }
 
 qz_value qz_slice_value(const qz_value& obj, const qz_slice_spec& spec) {
-    long long n = obj.is_text() ? static_cast<long long>(obj.text().size())
-                                : static_cast<long long>(qz_list_size(obj));
+    long long n = obj.is_text() ? static_cast<long long>(obj.text().size()) : static_cast<long long>(qz_list_size(obj));
     long long step = spec.step, start, stop;
     if (step > 0) {
         auto clamp = [n](long long v) {
@@ -73,4 +72,3 @@ qz_value qz_slice_value(const qz_value& obj, const qz_slice_spec& spec) {
         qz_list_push(out, qz_list_get(obj, static_cast<size_t>(i)));
     return out;
 }
-

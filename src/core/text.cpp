@@ -37,8 +37,7 @@ bool qz_starts_with(std::string_view text, std::string_view prefix) {
 }
 
 bool qz_ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool qz_equals_ci(std::string_view a, std::string_view b) {

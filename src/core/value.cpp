@@ -50,21 +50,21 @@ std::vector<qz_heap*>* g_heap_pending = nullptr;
 
 void free_record(qz_heap* h) {
     switch (h->kind) {
-    case QZ_TEXT: delete static_cast<qz_text_rec*>(h); break;
-    case QZ_LIST: delete static_cast<qz_list_rec*>(h); break;
-    case QZ_DICT: delete static_cast<qz_dict_rec*>(h); break;
-    case QZ_FUNCTION:
-    case QZ_BLUEPRINT: delete static_cast<qz_function_rec*>(h); break;
-    case QZ_BUILTIN: delete static_cast<qz_builtin_rec*>(h); break;
-    case QZ_FILE: {
-        auto* f = static_cast<qz_file_rec*>(h);
-        qz_file_close(f);
-        delete f;
-        break;
-    }
-    case QZ_OBJECT: delete static_cast<qz_object_rec*>(h); break;
-    case QZ_GUI: delete static_cast<qz_gui_rec*>(h); break;
-    default: delete h; break;
+        case QZ_TEXT: delete static_cast<qz_text_rec*>(h); break;
+        case QZ_LIST: delete static_cast<qz_list_rec*>(h); break;
+        case QZ_DICT: delete static_cast<qz_dict_rec*>(h); break;
+        case QZ_FUNCTION:
+        case QZ_BLUEPRINT: delete static_cast<qz_function_rec*>(h); break;
+        case QZ_BUILTIN: delete static_cast<qz_builtin_rec*>(h); break;
+        case QZ_FILE: {
+            auto* f = static_cast<qz_file_rec*>(h);
+            qz_file_close(f);
+            delete f;
+            break;
+        }
+        case QZ_OBJECT: delete static_cast<qz_object_rec*>(h); break;
+        case QZ_GUI: delete static_cast<qz_gui_rec*>(h); break;
+        default: delete h; break;
     }
 }
 
@@ -100,7 +100,9 @@ void qz_heap_destroy(qz_heap* h) {
 
 qz_value qz_make_text(std::string text) { return qz_value::adopt(new qz_text_rec(std::move(text))); }
 qz_value qz_make_text(std::string_view text) { return qz_value::adopt(new qz_text_rec(std::string(text))); }
-qz_value qz_make_text(const char* text) { return qz_value::adopt(new qz_text_rec(text ? std::string(text) : std::string())); }
+qz_value qz_make_text(const char* text) {
+    return qz_value::adopt(new qz_text_rec(text ? std::string(text) : std::string()));
+}
 
 qz_value qz_make_list(size_t capacity) {
     auto* rec = new qz_list_rec();
@@ -272,15 +274,15 @@ uint64_t mix64(uint64_t x) {
 // Equal keys hash alike; 0 and -0 compare equal, so they must hash alike too.
 size_t key_hash(const qz_value& key) {
     switch (key.kind()) {
-    case QZ_BOOL: return static_cast<size_t>(mix64(key.flag() ? 0x51ed27 : 0x2f1b3c));
-    case QZ_NUMBER: {
-        double d = key.num();
-        if (d == 0.0) d = 0.0;
-        uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        return static_cast<size_t>(mix64(bits));
-    }
-    default: return std::hash<std::string_view>{}(key.text());
+        case QZ_BOOL: return static_cast<size_t>(mix64(key.flag() ? 0x51ed27 : 0x2f1b3c));
+        case QZ_NUMBER: {
+            double d = key.num();
+            if (d == 0.0) d = 0.0;
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            return static_cast<size_t>(mix64(bits));
+        }
+        default: return std::hash<std::string_view>{}(key.text());
     }
 }
 
@@ -302,17 +304,15 @@ bool refuse_key(qz_error* err) {
 
 }  // namespace
 
-bool qz_is_dict_key_kind(const qz_value& key) {
-    return key.is_bool() || key.is_number() || key.is_text();
-}
+bool qz_is_dict_key_kind(const qz_value& key) { return key.is_bool() || key.is_number() || key.is_text(); }
 
 bool qz_dict_keys_equal(const qz_value& a, const qz_value& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-    case QZ_BOOL: return a.flag() == b.flag();
-    case QZ_NUMBER: return a.num() == b.num();
-    case QZ_TEXT: return a.same_record(b) || a.text() == b.text();
-    default: return false;
+        case QZ_BOOL: return a.flag() == b.flag();
+        case QZ_NUMBER: return a.num() == b.num();
+        case QZ_TEXT: return a.same_record(b) || a.text() == b.text();
+        default: return false;
     }
 }
 
@@ -374,8 +374,8 @@ namespace {
 
 struct ptr_pair_hash {
     size_t operator()(const std::pair<const void*, const void*>& p) const {
-        return static_cast<size_t>(mix64(reinterpret_cast<uintptr_t>(p.first) * 31 ^
-                                         reinterpret_cast<uintptr_t>(p.second)));
+        return static_cast<size_t>(
+            mix64(reinterpret_cast<uintptr_t>(p.first) * 31 ^ reinterpret_cast<uintptr_t>(p.second)));
     }
 };
 
@@ -384,8 +384,9 @@ class pair_set {
 public:
     bool contains(const void* a, const void* b) const {
         std::pair<const void*, const void*> p(a, b);
-        if (big_.empty()) return std::find(small_.begin(), small_.begin() + static_cast<ptrdiff_t>(count_), p) !=
-                                 small_.begin() + static_cast<ptrdiff_t>(count_);
+        if (big_.empty())
+            return std::find(small_.begin(), small_.begin() + static_cast<ptrdiff_t>(count_), p) !=
+                   small_.begin() + static_cast<ptrdiff_t>(count_);
         return big_.count(p) != 0;
     }
 
@@ -418,19 +419,19 @@ shallow compare_shallow(const qz_value& a, const qz_value& b) {
     if (a.kind() != b.kind()) return shallow::unequal;
     auto verdict = [](bool same) { return same ? shallow::equal : shallow::unequal; };
     switch (a.kind()) {
-    case QZ_NONE: return shallow::equal;
-    case QZ_NUMBER: return verdict(a.num() == b.num());
-    case QZ_BOOL: return verdict(a.flag() == b.flag());
-    case QZ_TEXT: return verdict(a.same_record(b) || a.text() == b.text());
-    case QZ_LIST:
-    case QZ_DICT: {
-        if (a.same_record(b)) return shallow::equal;
-        size_t n = a.is_list() ? a.list()->items.size() : a.dict()->entries.size();
-        size_t m = a.is_list() ? b.list()->items.size() : b.dict()->entries.size();
-        if (n != m) return shallow::unequal;
-        return n == 0 ? shallow::equal : shallow::walk;
-    }
-    default: return verdict(a.same_record(b));
+        case QZ_NONE: return shallow::equal;
+        case QZ_NUMBER: return verdict(a.num() == b.num());
+        case QZ_BOOL: return verdict(a.flag() == b.flag());
+        case QZ_TEXT: return verdict(a.same_record(b) || a.text() == b.text());
+        case QZ_LIST:
+        case QZ_DICT: {
+            if (a.same_record(b)) return shallow::equal;
+            size_t n = a.is_list() ? a.list()->items.size() : a.dict()->entries.size();
+            size_t m = a.is_list() ? b.list()->items.size() : b.dict()->entries.size();
+            if (n != m) return shallow::unequal;
+            return n == 0 ? shallow::equal : shallow::walk;
+        }
+        default: return verdict(a.same_record(b));
     }
 }
 
@@ -605,36 +606,36 @@ bool qz_holds_containers(const qz_value& v) {
 
 bool qz_is_truthy(const qz_value& v) {
     switch (v.kind()) {
-    case QZ_NONE: return false;
-    case QZ_NUMBER: return v.num() != 0.0;  // NaN is truthy
-    case QZ_BOOL: return v.flag();
-    case QZ_TEXT: return !v.text().empty();
-    case QZ_LIST: return !v.list()->items.empty();
-    case QZ_DICT: return !v.dict()->entries.empty();
-    case QZ_FUNCTION:
-    case QZ_BUILTIN:
-    case QZ_FILE:
-    case QZ_BLUEPRINT:
-    case QZ_OBJECT:
-    case QZ_GUI: return true;
+        case QZ_NONE: return false;
+        case QZ_NUMBER: return v.num() != 0.0;  // NaN is truthy
+        case QZ_BOOL: return v.flag();
+        case QZ_TEXT: return !v.text().empty();
+        case QZ_LIST: return !v.list()->items.empty();
+        case QZ_DICT: return !v.dict()->entries.empty();
+        case QZ_FUNCTION:
+        case QZ_BUILTIN:
+        case QZ_FILE:
+        case QZ_BLUEPRINT:
+        case QZ_OBJECT:
+        case QZ_GUI: return true;
     }
     return false;
 }
 
 const char* qz_type_name(const qz_value& v) {
     switch (v.kind()) {
-    case QZ_NONE: return "none";
-    case QZ_NUMBER: return "number";
-    case QZ_BOOL: return "boolean";
-    case QZ_TEXT: return "text";
-    case QZ_LIST: return "list";
-    case QZ_DICT: return "dictionary";
-    case QZ_FUNCTION:
-    case QZ_BUILTIN:
-    case QZ_BLUEPRINT: return "function";
-    case QZ_FILE: return "file";
-    case QZ_OBJECT: return "object";
-    case QZ_GUI: return "gui";
+        case QZ_NONE: return "none";
+        case QZ_NUMBER: return "number";
+        case QZ_BOOL: return "boolean";
+        case QZ_TEXT: return "text";
+        case QZ_LIST: return "list";
+        case QZ_DICT: return "dictionary";
+        case QZ_FUNCTION:
+        case QZ_BUILTIN:
+        case QZ_BLUEPRINT: return "function";
+        case QZ_FILE: return "file";
+        case QZ_OBJECT: return "object";
+        case QZ_GUI: return "gui";
     }
     return "unknown";
 }

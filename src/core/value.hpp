@@ -198,7 +198,7 @@ struct qz_dict_entry {
 // definition node (FUNCTION, LAMBDA or BLUEPRINT) supplies the parameter names,
 // body and, for a blueprint, the parent's name and arguments.
 struct qz_function_rec : qz_heap {
-    std::string name;   // "<lambda>" for lambdas
+    std::string name;      // "<lambda>" for lambdas
     qz_node_head_ref def;  // the defining node (qz_function_def gives it as a node)
     qz_scope_ref closure;
     // Out of line: scopes and nodes are incomplete here.
@@ -259,7 +259,8 @@ qz_value qz_make_dict(size_t capacity = 0);
 qz_value qz_make_function(std::string name, qz_node_head_ref def, qz_scope_ref closure);  // "" name gives "<lambda>"
 qz_value qz_make_blueprint(std::string name, qz_node_head_ref def, qz_scope_ref closure);
 qz_value qz_make_builtin(std::string name, const qz_builtin_def* def);
-qz_value qz_make_file(std::string path, std::string mode, std::FILE* stream);  // "" mode gives "r"; closed iff no stream
+qz_value qz_make_file(std::string path, std::string mode,
+                      std::FILE* stream);  // "" mode gives "r"; closed iff no stream
 qz_value qz_make_object(std::string blueprint_name, qz_scope_ref scope);
 qz_value qz_make_gui(std::string name, void* handle);  // "" name gives "gui"
 

@@ -5,13 +5,12 @@
 #include <unordered_map>
 
 const char* const QZ_KEYWORDS[] = {
-    "say",    "ask",     "if",         "then",   "elif",     "else",    "and",     "or",      "not",
-    "repeat", "times",   "while",      "for",    "to",       "step",    "do",      "end",     "make",
-    "call",   "return",  "run",        "local",  "global",   "break",   "continue", "track",  "untrack",
-    "file",   "wait",    "second",     "seconds", "ms",      "chance",  "watch",   "unwatch", "inspect",
-    "fuzzy",  "in",      "import",     "as",     "try",      "catch",   "finally", "throw",   "blueprint",
-    "from",   "switch",  "match",      "case",   "default",  "hint",    "warn",    "strictness",
-    "None",   "True",    "False",      nullptr,
+    "say",     "ask",   "if",         "then",  "elif",      "else",    "and",     "or",    "not",    "repeat",
+    "times",   "while", "for",        "to",    "step",      "do",      "end",     "make",  "call",   "return",
+    "run",     "local", "global",     "break", "continue",  "track",   "untrack", "file",  "wait",   "second",
+    "seconds", "ms",    "chance",     "watch", "unwatch",   "inspect", "fuzzy",   "in",    "import", "as",
+    "try",     "catch", "finally",    "throw", "blueprint", "from",    "switch",  "match", "case",   "default",
+    "hint",    "warn",  "strictness", "None",  "True",      "False",   nullptr,
 };
 
 namespace {
@@ -305,9 +304,12 @@ bool lex_operator(lexer& lx, qz_error& err) {
     char c = lx.cur();
     char next = lx.at(1);
     if (c == '=') {
-        if (next == '=') push_operator(lx, QZ_TOK_EE, 2);
-        else if (next == '>') push_operator(lx, QZ_TOK_ARROW, 2);
-        else push_operator(lx, QZ_TOK_EQ, 1);
+        if (next == '=')
+            push_operator(lx, QZ_TOK_EE, 2);
+        else if (next == '>')
+            push_operator(lx, QZ_TOK_ARROW, 2);
+        else
+            push_operator(lx, QZ_TOK_EQ, 1);
         return true;
     }
     if (c == '!') {
@@ -323,8 +325,10 @@ bool lex_operator(lexer& lx, qz_error& err) {
         err = lx.fail(lx.pos_here(), "Illegal Character", std::string("'") + c + "'");
         return false;
     }
-    if (rule.with_eq && next == '=') push_operator(lx, rule.with_eq, 2);
-    else push_operator(lx, rule.single, 1);
+    if (rule.with_eq && next == '=')
+        push_operator(lx, rule.with_eq, 2);
+    else
+        push_operator(lx, rule.single, 1);
     return true;
 }
 
@@ -333,9 +337,7 @@ bool lex_one(lexer& lx, qz_error& err) {
     switch (c) {
         case ' ':
         case '\t':
-        case '\r':
-            lx.advance();
-            return true;
+        case '\r': lx.advance(); return true;
         case '\n': {
             lx.push(QZ_TOK_NEWLINE, lx.pos_here());
             lx.advance();
@@ -352,10 +354,8 @@ bool lex_one(lexer& lx, qz_error& err) {
             while (!lx.at_end() && lx.cur() != '\n') lx.advance();
             return true;
         case '"':
-        case '\'':
-            return lex_text(lx, err);
-        default:
-            break;
+        case '\'': return lex_text(lx, err);
+        default: break;
     }
     if (c == '/' && lx.at(1) == '*') return skip_block_comment(lx, err);
     if (is_digit(c)) return lex_number(lx, err);

@@ -65,7 +65,7 @@ struct qz_str_part {
 
 struct qz_token {
     int kind = QZ_TOK_EOF;
-    std::string text;       // operator as written, identifier (underscores as spaces), number as written, literal value, ";"
+    std::string text;  // operator as written, identifier (underscores as spaces), number as written, literal value, ";"
     bool has_text = false;  // false for line-break NEWLINE and EOF
     qz_name sym = nullptr;  // interned text of identifiers and keywords
     int keyword = -1;       // index in QZ_KEYWORDS of a QZ_TOK_KEYWORD; -1 otherwise

@@ -7,9 +7,9 @@ namespace {
 
 // Keywords that, where a value is expected, are reported as reserved words.
 constexpr qz_kw_set RESERVED_NAMES =
-    qz_kws(KW_FILE, KW_STEP, KW_TO, KW_IN, KW_AS, KW_SECOND, KW_SECONDS, KW_MS, KW_HINT, KW_WARN, KW_TIMES,
-           KW_CHANCE, KW_TRACK, KW_UNTRACK, KW_WATCH, KW_UNWATCH, KW_INSPECT, KW_FUZZY, KW_STRICTNESS, KW_WAIT,
-           KW_IMPORT, KW_GLOBAL, KW_THROW, KW_FINALLY, KW_FROM, KW_SWITCH, KW_MATCH, KW_CASE, KW_DEFAULT);
+    qz_kws(KW_FILE, KW_STEP, KW_TO, KW_IN, KW_AS, KW_SECOND, KW_SECONDS, KW_MS, KW_HINT, KW_WARN, KW_TIMES, KW_CHANCE,
+           KW_TRACK, KW_UNTRACK, KW_WATCH, KW_UNWATCH, KW_INSPECT, KW_FUZZY, KW_STRICTNESS, KW_WAIT, KW_IMPORT,
+           KW_GLOBAL, KW_THROW, KW_FINALLY, KW_FROM, KW_SWITCH, KW_MATCH, KW_CASE, KW_DEFAULT);
 
 // A binary operator at the cursor: its level (0: none), operator and token count.
 struct binary_rule {
@@ -401,10 +401,10 @@ bool qz_parse_unary(qz_parser& p, qz_node_ref& out) {
     qz_depth_guard guard(p);
     if (!guard.ok()) return guard.fail();
     const qz_token& tok = p.cur();
-    int op = tok.kind == QZ_TOK_MINUS ? QZ_OP_MINUS
-             : tok.kind == QZ_TOK_PLUS ? QZ_OP_PLUS
+    int op = tok.kind == QZ_TOK_MINUS    ? QZ_OP_MINUS
+             : tok.kind == QZ_TOK_PLUS   ? QZ_OP_PLUS
              : qz_tok_is_kw(tok, KW_NOT) ? QZ_OP_NOT
-                                          : QZ_OP_NONE;
+                                         : QZ_OP_NONE;
     if (op == QZ_OP_NONE) return parse_primary(p, out);
     p.adv();
     qz_node_ref operand;
@@ -425,9 +425,7 @@ bool qz_parse_postfix_from(qz_parser& p, qz_node_ref node, qz_node_ref& out) {
             case QZ_TOK_AT: ok = parse_at(p, std::move(node), next); break;
             case QZ_TOK_DOT: ok = parse_attribute(p, std::move(node), next); break;
             case QZ_TOK_LSQUARE: ok = parse_index_or_slice(p, std::move(node), next); break;
-            default:
-                out = std::move(node);
-                return true;
+            default: out = std::move(node); return true;
         }
         if (!ok) return false;
         node = std::move(next);

@@ -108,7 +108,9 @@ bool parse_optional_operand(qz_parser& p, int kind, qz_kw_set ends, qz_node_ref&
 }
 
 // return := 'return' [expr]
-bool parse_return(qz_parser& p, qz_node_ref& out) { return parse_optional_operand(p, QZ_NODE_RETURN, RETURN_ENDS, out); }
+bool parse_return(qz_parser& p, qz_node_ref& out) {
+    return parse_optional_operand(p, QZ_NODE_RETURN, RETURN_ENDS, out);
+}
 
 // throw := 'throw' [expr]
 bool parse_throw(qz_parser& p, qz_node_ref& out) { return parse_optional_operand(p, QZ_NODE_THROW, THROW_ENDS, out); }
@@ -247,7 +249,8 @@ bool parse_track_form(qz_parser& p, int name_kind, int file_kind, const char* me
 
 // track := 'track' ('file' expr | NAME)
 bool parse_track(qz_parser& p, qz_node_ref& out) {
-    return parse_track_form(p, QZ_NODE_TRACK, QZ_NODE_TRACK_FILE, "'track' expects a variable name or 'file' path", out);
+    return parse_track_form(p, QZ_NODE_TRACK, QZ_NODE_TRACK_FILE, "'track' expects a variable name or 'file' path",
+                            out);
 }
 
 // untrack := 'untrack' ('file' expr | NAME)

@@ -20,7 +20,9 @@ using qz_native = void*;
 
 // A colour as 0x00BBGGRR (the Windows COLORREF layout).
 using qz_color = uint32_t;
-constexpr qz_color qz_rgb(unsigned r, unsigned g, unsigned b) { return (r & 0xff) | (g & 0xff) << 8 | (b & 0xff) << 16; }
+constexpr qz_color qz_rgb(unsigned r, unsigned g, unsigned b) {
+    return (r & 0xff) | (g & 0xff) << 8 | (b & 0xff) << 16;
+}
 constexpr unsigned qz_color_r(qz_color c) { return c & 0xff; }
 constexpr unsigned qz_color_g(qz_color c) { return (c >> 8) & 0xff; }
 constexpr unsigned qz_color_b(qz_color c) { return (c >> 16) & 0xff; }

@@ -43,8 +43,8 @@ qz_value qz_gui_after(double ms, const qz_value& callback, qz_error& err) {
         qz_runtime_error(err, "after() requires an open gui_window");
         return {};
     }
-    qz_timer* slot = std::find_if(std::begin(g_gui.timers), std::end(g_gui.timers),
-                                  [](const qz_timer& t) { return !t.active; });
+    qz_timer* slot =
+        std::find_if(std::begin(g_gui.timers), std::end(g_gui.timers), [](const qz_timer& t) { return !t.active; });
     if (slot == std::end(g_gui.timers)) {
         qz_runtime_error(err, "Too many active timers");
         return {};

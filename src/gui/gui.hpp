@@ -28,7 +28,7 @@ constexpr int QZ_WIDGET_TOP = 12;  // top of the first automatically placed cont
 
 struct qz_widget {
     int64_t id = 0;
-    qz_native handle = nullptr;  // null when the native control could not be made
+    qz_native handle = nullptr;        // null when the native control could not be made
     std::optional<qz_value> callback;  // buttons only
 };
 

@@ -15,10 +15,10 @@ struct named_color {
 };
 
 const named_color COLOR_NAMES[] = {
-    {"black", qz_rgb(15, 15, 20)},       {"white", qz_rgb(250, 250, 250)}, {"red", qz_rgb(235, 64, 52)},
-    {"green", qz_rgb(46, 204, 113)},     {"blue", qz_rgb(52, 152, 219)},   {"cyan", qz_rgb(0, 229, 255)},
-    {"yellow", qz_rgb(241, 196, 15)},    {"magenta", qz_rgb(187, 107, 217)}, {"purple", qz_rgb(187, 107, 217)},
-    {"orange", qz_rgb(243, 156, 18)},    {"gray", qz_rgb(149, 165, 166)},  {"grey", qz_rgb(149, 165, 166)},
+    {"black", qz_rgb(15, 15, 20)},    {"white", qz_rgb(250, 250, 250)},   {"red", qz_rgb(235, 64, 52)},
+    {"green", qz_rgb(46, 204, 113)},  {"blue", qz_rgb(52, 152, 219)},     {"cyan", qz_rgb(0, 229, 255)},
+    {"yellow", qz_rgb(241, 196, 15)}, {"magenta", qz_rgb(187, 107, 217)}, {"purple", qz_rgb(187, 107, 217)},
+    {"orange", qz_rgb(243, 156, 18)}, {"gray", qz_rgb(149, 165, 166)},    {"grey", qz_rgb(149, 165, 166)},
 };
 
 // Only this many bytes of a colour name are looked at.

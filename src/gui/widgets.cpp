@@ -17,9 +17,7 @@ control_style style_of(qz_control_kind kind) {
     return {220, 24, 30};
 }
 
-int coordinate(const qz_value* v, int fallback) {
-    return v && v->is_number() ? qz_saturate_int32(v->num()) : fallback;
-}
+int coordinate(const qz_value* v, int fallback) { return v && v->is_number() ? qz_saturate_int32(v->num()) : fallback; }
 
 }  // namespace
 

@@ -17,9 +17,9 @@ struct qz_interpreter;
 constexpr int QZ_ANY_COUNT = -1;
 
 struct qz_builtin_def {
-    const char* name;   // registered name, underscores as written
+    const char* name;  // registered name, underscores as written
     qz_builtin_fn fn;
-    int min_args;       // accepted argument counts; QZ_ANY_COUNT for max: no upper limit
+    int min_args;  // accepted argument counts; QZ_ANY_COUNT for max: no upper limit
     int max_args;
     const char* usage;  // message for a count outside [min_args, max_args]; every row has one
 };

@@ -116,8 +116,8 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
     if (err.kind == QZ_SIG_RETURN) qz_error_ok(err);
 }
 
-qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args,
-                                      size_t argc, qz_scope*, qz_error& err) {
+qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
+                                      qz_scope*, qz_error& err) {
     switch (callee.kind()) {
         case QZ_BUILTIN: return qz_call_builtin(interp, callee.builtin()->def, args, argc, err);
         case QZ_FUNCTION: return call_user_function(interp, callee, args, argc, err);

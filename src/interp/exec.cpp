@@ -45,8 +45,8 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     qz_interpreter_exec_stmts(err, interp, node->alt, scope, in_function, loop_depth);
 }
 
-[[gnu::noinline]] void exec_repeat(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                 int loop_depth) {
+[[gnu::noinline]] void exec_repeat(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                   bool in_function, int loop_depth) {
     qz_value count = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
     if (!count.is_number()) return fail_at(err, node->a->pos, "Repeat count must be a number");
@@ -59,8 +59,8 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
-[[gnu::noinline]] void exec_while(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                int loop_depth) {
+[[gnu::noinline]] void exec_while(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                  bool in_function, int loop_depth) {
     bool broke = false;
     for (;;) {
         qz_value cond = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -72,8 +72,8 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
-[[gnu::noinline]] void exec_for_range(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                    int loop_depth) {
+[[gnu::noinline]] void exec_for_range(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                      bool in_function, int loop_depth) {
     qz_value start = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
     qz_value end = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
@@ -128,8 +128,8 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     }
 }
 
-[[gnu::noinline]] void exec_for_in(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                 int loop_depth) {
+[[gnu::noinline]] void exec_for_in(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                   bool in_function, int loop_depth) {
     qz_value iterable = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
     bool broke = false;
@@ -155,8 +155,8 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
-[[gnu::noinline]] void exec_switch(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                 int loop_depth) {
+[[gnu::noinline]] void exec_switch(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                   bool in_function, int loop_depth) {
     qz_value subject = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
     for (const qz_case& c : node->cases) {
@@ -171,7 +171,7 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
 }
 
 [[gnu::noinline]] void exec_try(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-              int loop_depth) {
+                                int loop_depth) {
     qz_error pending;
     qz_interpreter_exec_stmts(pending, interp, node->body, scope, in_function, loop_depth);
     bool catchable = pending.kind >= QZ_ERR_LEXICAL && pending.kind <= QZ_SIG_THROW;
@@ -192,7 +192,8 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     err = std::move(pending);
 }
 
-[[gnu::noinline]] void exec_return(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function) {
+[[gnu::noinline]] void exec_return(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                   bool in_function) {
     if (!in_function) return fail_at(err, node->pos, "'return' can only be used inside a function");
     qz_value v = node->a ? qz_interpreter_eval_expr(interp, node->a.get(), scope, err) : qz_make_number(0);
     if (err.failed()) return;

@@ -49,8 +49,7 @@ void qz_install_host(const qz_host& host);
 // Each calls its entry; an entry that was never installed gives a runtime
 // error (the pump does nothing).
 void qz_host_run_file(qz_error& err, qz_interpreter* interp, const std::string& path, qz_scope* scope, bool quiet);
-void qz_host_run_project(qz_error& err, qz_interpreter* interp, const std::vector<std::string>& paths,
-                         qz_scope* scope);
+void qz_host_run_project(qz_error& err, qz_interpreter* interp, const std::vector<std::string>& paths, qz_scope* scope);
 bool qz_host_run_python(const std::string& path, qz_error& err);
 bool qz_host_launch_path(const std::string& path, qz_error& err);
 void qz_host_pump_events();

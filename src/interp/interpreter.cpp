@@ -130,12 +130,8 @@ bool qz_in_container(const qz_value& needle, const qz_value& container, bool* re
             }
             return true;
         }
-        case QZ_DICT:
-            *result = qz_dict_has(container, needle);
-            return true;
-        default:
-            qz_runtime_error(err, "'in' expects text, a list, or a dictionary");
-            return false;
+        case QZ_DICT: *result = qz_dict_has(container, needle); return true;
+        default: qz_runtime_error(err, "'in' expects text, a list, or a dictionary"); return false;
     }
 }
 

@@ -26,9 +26,9 @@ constexpr int QZ_CALL_DEPTH_LIMIT = 10000;
 #endif
 
 struct qz_tracked_file {
-    std::string path;        // as resolved by the track statement
-    std::string abs_path;    // absolute form, compared with the file builtins' paths
-    long long size = -1;     // -1 when the file did not exist
+    std::string path;      // as resolved by the track statement
+    std::string abs_path;  // absolute form, compared with the file builtins' paths
+    long long size = -1;   // -1 when the file did not exist
     long long mtime = -1;
 };
 
@@ -36,8 +36,8 @@ struct qz_watcher {
     qz_node_ref condition;
     std::vector<qz_node_ref> body;
     qz_scope_ref scope;
-    std::vector<qz_name> names;        // distinct names mentioned in the condition
-    std::vector<qz_scope*> bindings;   // per name: the owning scope when registered (borrowed)
+    std::vector<qz_name> names;       // distinct names mentioned in the condition
+    std::vector<qz_scope*> bindings;  // per name: the owning scope when registered (borrowed)
     qz_pos pos;
     uint64_t identity = 0;
     bool running = false;
@@ -117,8 +117,8 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
 qz_value qz_interpreter_lookup(qz_interpreter* interp, qz_scope* scope, qz_name name, qz_error& err);
 
 // Calls a function, builtin or blueprint. Arguments stay owned by the caller.
-qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args,
-                                      size_t argc, qz_scope* scope, qz_error& err);
+qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
+                                      qz_scope* scope, qz_error& err);
 
 // Runs statements in order, stopping at the first outcome that is not ok.
 void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,

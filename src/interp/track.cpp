@@ -165,8 +165,9 @@ void track_file(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* 
         *it = record;
     else
         files.push_back(record);
-    qz_interpreter_add_track_event(
-        interp, qz_format("tracking file %s: (%lld, %lld)", path.c_str(), record.size, record.mtime), &node->pos);
+    qz_interpreter_add_track_event(interp,
+                                   qz_format("tracking file %s: (%lld, %lld)", path.c_str(), record.size, record.mtime),
+                                   &node->pos);
 }
 
 }  // namespace
@@ -217,7 +218,8 @@ void qz_run_watchers(qz_interpreter* interp, qz_name name, qz_scope* scope, bool
         qz_scope_ref wscope = w->scope;
         qz_error outcome;
         qz_value cond = qz_interpreter_eval_expr(interp, condition.get(), wscope.get(), outcome);
-        if (outcome.ok() && qz_is_truthy(cond)) qz_interpreter_exec_stmts(outcome, interp, body, wscope.get(), false, 0);
+        if (outcome.ok() && qz_is_truthy(cond))
+            qz_interpreter_exec_stmts(outcome, interp, body, wscope.get(), false, 0);
 
         index = find_watcher(interp, identity);
         if (index == SIZE_MAX) continue;

@@ -156,16 +156,16 @@ private:
     bool escape(std::string* out) {
         char plain;
         switch (peek()) {
-        case '"': plain = '"'; break;
-        case '/': plain = '/'; break;
-        case '\\': plain = '\\'; break;
-        case 'b': plain = '\b'; break;
-        case 'f': plain = '\f'; break;
-        case 'n': plain = '\n'; break;
-        case 'r': plain = '\r'; break;
-        case 't': plain = '\t'; break;
-        case 'u': return unicode_escape(out);
-        default: return fail("Invalid escape sequence");
+            case '"': plain = '"'; break;
+            case '/': plain = '/'; break;
+            case '\\': plain = '\\'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': return unicode_escape(out);
+            default: return fail("Invalid escape sequence");
         }
         *out += plain;
         advance();
@@ -261,16 +261,16 @@ public:
 
     bool value(const qz_value& v, int depth) {
         switch (v.kind()) {
-        case QZ_NONE: out_ += "null"; return true;
-        case QZ_NUMBER:
-            if (!std::isfinite(v.num())) return fail("Cannot serialize NaN or Infinity to JSON");
-            append_number(v.num());
-            return true;
-        case QZ_BOOL: out_ += v.flag() ? "true" : "false"; return true;
-        case QZ_TEXT: qz_json_esc_str(out_, v.text()); return true;
-        case QZ_LIST: return list(v, depth);
-        case QZ_DICT: return dict(v, depth);
-        default: return fail("Only JSON-compatible values can be written");
+            case QZ_NONE: out_ += "null"; return true;
+            case QZ_NUMBER:
+                if (!std::isfinite(v.num())) return fail("Cannot serialize NaN or Infinity to JSON");
+                append_number(v.num());
+                return true;
+            case QZ_BOOL: out_ += v.flag() ? "true" : "false"; return true;
+            case QZ_TEXT: qz_json_esc_str(out_, v.text()); return true;
+            case QZ_LIST: return list(v, depth);
+            case QZ_DICT: return dict(v, depth);
+            default: return fail("Only JSON-compatible values can be written");
         }
     }
 
@@ -376,22 +376,22 @@ void qz_json_esc_str(std::string& out, std::string_view text) {
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += ch;
-            }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                } else {
+                    out += ch;
+                }
         }
     }
     out += '"';

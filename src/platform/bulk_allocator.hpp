@@ -32,5 +32,7 @@ struct qz_bulk_allocator {
             qz_os_free_bulk(p, bytes);
     }
     template <typename U>
-    bool operator==(const qz_bulk_allocator<U>&) const noexcept { return true; }
+    bool operator==(const qz_bulk_allocator<U>&) const noexcept {
+        return true;
+    }
 };

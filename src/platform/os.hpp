@@ -86,7 +86,7 @@ std::string qz_os_error_text(int errnum);
 
 // ---- time ---------------------------------------------------------------------------
 
-double qz_os_wall_seconds();    // calendar time in seconds since 1970, with fraction
+double qz_os_wall_seconds();     // calendar time in seconds since 1970, with fraction
 long long qz_os_time_seconds();  // whole seconds since 1970
 // "%Y-%m-%d %H:%M:%S" of the current local time.
 std::string qz_os_local_timestamp();

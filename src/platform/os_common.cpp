@@ -43,4 +43,3 @@ bool qz_os_make_dirs(const std::string& path) {
     if (sep != std::string::npos && sep > 0 && !qz_os_make_dirs(path.substr(0, sep))) return false;
     return qz_os_mkdir(path, nullptr);
 }
-

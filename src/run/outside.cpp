@@ -160,9 +160,9 @@ struct outside_handler {
 
 // Tested in order; the extension comparison ignores letter case.
 const outside_handler OUTSIDE_HANDLERS[] = {
-    {".cs", qz_execute_csharp_file},  {".cpp", qz_execute_cpp_file},   {".cc", qz_execute_cpp_file},
-    {".cxx", qz_execute_cpp_file},    {".json", launch_document},      {".html", launch_document},
-    {".htm", launch_document},        {".css", launch_document},       {".py", qz_execute_python_file},
+    {".cs", qz_execute_csharp_file},  {".cpp", qz_execute_cpp_file}, {".cc", qz_execute_cpp_file},
+    {".cxx", qz_execute_cpp_file},    {".json", launch_document},    {".html", launch_document},
+    {".htm", launch_document},        {".css", launch_document},     {".py", qz_execute_python_file},
     {".pyw", qz_execute_python_file},
 };
 

@@ -10,8 +10,7 @@
 
 // Gathers the files named by paths, folders and manifests and runs them in one
 // shared scope (null: a new child of the global scope). Quiet: errors are returned.
-void qz_run_project_with(qz_error& err, qz_interpreter* interp, const std::vector<std::string>& paths,
-                         qz_scope* scope);
+void qz_run_project_with(qz_error& err, qz_interpreter* interp, const std::vector<std::string>& paths, qz_scope* scope);
 
 // Whether the path is an existing folder or names a project manifest.
 bool qz_is_project_manifest_or_dir(const std::string& path);

@@ -116,8 +116,9 @@ void qz_run_file_with(qz_error& err, qz_interpreter* interp, const std::string& 
         return;
     }
     if (const char* encoding = qz_utf16_bom_name(source)) {
-        qz_runtime_error(err, qz_format_cut(512, "Could not run '%s': it is saved as %s text; save it as UTF-8 instead "
-                                                 "(in Notepad: File > Save as, Encoding: UTF-8)",
+        qz_runtime_error(err, qz_format_cut(512,
+                                            "Could not run '%s': it is saved as %s text; save it as UTF-8 instead "
+                                            "(in Notepad: File > Save as, Encoding: UTF-8)",
                                             path.c_str(), encoding));
         if (!quiet) qz_print_error(err);
         return;
@@ -156,8 +157,8 @@ bool qz_is_incomplete_input(const qz_error& err, const std::string& source) {
 
 bool qz_is_incomplete_syntax_msg(const std::string& message) {
     static const char* const MARKERS[] = {
-        "got end of file",   "Expected 'end'", "Expected 'catch'", "Expected 'finally'",     "Expected 'then'",
-        "Expected 'do'",     "Expected 'times'", "Unclosed string", "Unclosed block comment",
+        "got end of file", "Expected 'end'",   "Expected 'catch'", "Expected 'finally'",     "Expected 'then'",
+        "Expected 'do'",   "Expected 'times'", "Unclosed string",  "Unclosed block comment",
     };
     for (const char* marker : MARKERS)
         if (message.find(marker) != std::string::npos) return true;

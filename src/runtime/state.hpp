@@ -8,7 +8,7 @@ struct qz_interpreter;
 
 struct qz_state {
     bool debug = false;
-    bool ansi_ready = false;                  // console escape processing switched on
+    bool ansi_ready = false;                   // console escape processing switched on
     qz_interpreter* current_interp = nullptr;  // borrowed: the interpreter that is executing
     std::vector<std::string> script_args;
     std::vector<std::string> project_paths;

@@ -9,30 +9,27 @@
 #include "runtime/state.hpp"
 
 const qz_color_entry FG_COLORS[] = {
-    {"reset", "\033[0m"},          {"bold", "\033[1m"},
-    {"dim", "\033[2m"},            {"italic", "\033[3m"},
-    {"underline", "\033[4m"},      {"black", "\033[30m"},
-    {"red", "\033[31m"},           {"green", "\033[32m"},
-    {"yellow", "\033[33m"},        {"blue", "\033[34m"},
-    {"magenta", "\033[35m"},       {"cyan", "\033[36m"},
-    {"white", "\033[37m"},         {"gray", "\033[90m"},
-    {"grey", "\033[90m"},          {"bright_red", "\033[91m"},
-    {"bright_green", "\033[92m"},  {"bright_yellow", "\033[93m"},
-    {"bright_blue", "\033[94m"},   {"bright_magenta", "\033[95m"},
-    {"bright_cyan", "\033[96m"},   {"bright_white", "\033[97m"},
+    {"reset", "\033[0m"},         {"bold", "\033[1m"},
+    {"dim", "\033[2m"},           {"italic", "\033[3m"},
+    {"underline", "\033[4m"},     {"black", "\033[30m"},
+    {"red", "\033[31m"},          {"green", "\033[32m"},
+    {"yellow", "\033[33m"},       {"blue", "\033[34m"},
+    {"magenta", "\033[35m"},      {"cyan", "\033[36m"},
+    {"white", "\033[37m"},        {"gray", "\033[90m"},
+    {"grey", "\033[90m"},         {"bright_red", "\033[91m"},
+    {"bright_green", "\033[92m"}, {"bright_yellow", "\033[93m"},
+    {"bright_blue", "\033[94m"},  {"bright_magenta", "\033[95m"},
+    {"bright_cyan", "\033[96m"},  {"bright_white", "\033[97m"},
     {nullptr, nullptr},
 };
 
 const qz_color_entry BG_COLORS[] = {
-    {"black", "\033[40m"},          {"red", "\033[41m"},
-    {"green", "\033[42m"},          {"yellow", "\033[43m"},
-    {"blue", "\033[44m"},           {"magenta", "\033[45m"},
-    {"cyan", "\033[46m"},           {"white", "\033[47m"},
-    {"gray", "\033[100m"},          {"grey", "\033[100m"},
-    {"bright_red", "\033[101m"},    {"bright_green", "\033[102m"},
-    {"bright_yellow", "\033[103m"}, {"bright_blue", "\033[104m"},
-    {"bright_magenta", "\033[105m"}, {"bright_cyan", "\033[106m"},
-    {"bright_white", "\033[107m"},  {nullptr, nullptr},
+    {"black", "\033[40m"},          {"red", "\033[41m"},           {"green", "\033[42m"},
+    {"yellow", "\033[43m"},         {"blue", "\033[44m"},          {"magenta", "\033[45m"},
+    {"cyan", "\033[46m"},           {"white", "\033[47m"},         {"gray", "\033[100m"},
+    {"grey", "\033[100m"},          {"bright_red", "\033[101m"},   {"bright_green", "\033[102m"},
+    {"bright_yellow", "\033[103m"}, {"bright_blue", "\033[104m"},  {"bright_magenta", "\033[105m"},
+    {"bright_cyan", "\033[106m"},   {"bright_white", "\033[107m"}, {nullptr, nullptr},
 };
 
 const char* const RAINBOW_CODES[5] = {"\033[96m", "\033[92m", "\033[93m", "\033[95m", "\033[94m"};
@@ -74,8 +71,8 @@ const char* qz_lookup_ansi(const qz_color_entry* table, std::string_view name) {
     return nullptr;
 }
 
-bool qz_style_text(std::string_view text, const char* fg, const char* bg, bool bold, bool underline,
-                   bool dim, bool force, std::string* out, std::string* error) {
+bool qz_style_text(std::string_view text, const char* fg, const char* bg, bool bold, bool underline, bool dim,
+                   bool force, std::string* out, std::string* error) {
     if (error) error->clear();
     if (!force && !colors_on_stdout()) {
         if (out) out->assign(text);

@@ -35,8 +35,8 @@ const char* qz_lookup_ansi(const qz_color_entry* table, std::string_view name);
 // Styles `text`; false (with the message "Unknown text color '%s'" or
 // "Unknown background color '%s'" in *error when given) for an unknown name.
 // Without `force`, a plain copy when standard output has no colour.
-bool qz_style_text(std::string_view text, const char* fg, const char* bg, bool bold, bool underline,
-                   bool dim, bool force, std::string* out, std::string* error);
+bool qz_style_text(std::string_view text, const char* fg, const char* bg, bool bold, bool underline, bool dim,
+                   bool force, std::string* out, std::string* error);
 
 std::string qz_rainbow_text(std::string_view text, bool force);
 

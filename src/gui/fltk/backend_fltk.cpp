@@ -130,15 +130,15 @@ struct key_pair {
 };
 
 const key_pair KEY_CODES[] = {
-    {FL_BackSpace, 8},  {FL_Tab, 9},         {FL_Enter, 13},     {FL_KP_Enter, 13},   {FL_Shift_L, 16},
-    {FL_Shift_R, 16},   {FL_Control_L, 17},  {FL_Control_R, 17}, {FL_Alt_L, 18},      {FL_Alt_R, 18},
-    {FL_Pause, 19},     {FL_Caps_Lock, 20},  {FL_Escape, 27},    {' ', 32},           {FL_Page_Up, 33},
-    {FL_Page_Down, 34}, {FL_End, 35},        {FL_Home, 36},      {FL_Left, 37},       {FL_Up, 38},
-    {FL_Right, 39},     {FL_Down, 40},       {FL_Print, 44},     {FL_Insert, 45},     {FL_Delete, 46},
-    {FL_Meta_L, 91},    {FL_Meta_R, 92},     {FL_Menu, 93},      {FL_KP + '*', 106},  {FL_KP + '+', 107},
-    {FL_KP + '-', 109}, {FL_KP + '.', 110},  {FL_KP + '/', 111}, {FL_Num_Lock, 144},  {FL_Scroll_Lock, 145},
-    {';', 186},         {'=', 187},          {',', 188},         {'-', 189},          {'.', 190},
-    {'/', 191},         {'`', 192},          {'[', 219},         {'\\', 220},         {']', 221},
+    {FL_BackSpace, 8},  {FL_Tab, 9},        {FL_Enter, 13},     {FL_KP_Enter, 13},  {FL_Shift_L, 16},
+    {FL_Shift_R, 16},   {FL_Control_L, 17}, {FL_Control_R, 17}, {FL_Alt_L, 18},     {FL_Alt_R, 18},
+    {FL_Pause, 19},     {FL_Caps_Lock, 20}, {FL_Escape, 27},    {' ', 32},          {FL_Page_Up, 33},
+    {FL_Page_Down, 34}, {FL_End, 35},       {FL_Home, 36},      {FL_Left, 37},      {FL_Up, 38},
+    {FL_Right, 39},     {FL_Down, 40},      {FL_Print, 44},     {FL_Insert, 45},    {FL_Delete, 46},
+    {FL_Meta_L, 91},    {FL_Meta_R, 92},    {FL_Menu, 93},      {FL_KP + '*', 106}, {FL_KP + '+', 107},
+    {FL_KP + '-', 109}, {FL_KP + '.', 110}, {FL_KP + '/', 111}, {FL_Num_Lock, 144}, {FL_Scroll_Lock, 145},
+    {';', 186},         {'=', 187},         {',', 188},         {'-', 189},         {'.', 190},
+    {'/', 191},         {'`', 192},         {'[', 219},         {'\\', 220},        {']', 221},
     {'\'', 222},
 };
 
@@ -424,7 +424,8 @@ bool qz_backend_set_text(qz_native handle, const std::string& text) {
     if (!entry) return false;
     switch (entry->kind) {
         case handle_kind::input: static_cast<Fl_Input*>(entry->widget)->value(text.c_str()); break;
-        case handle_kind::canvas: break;  // the canvas shows no text of its own
+        case handle_kind::canvas:
+            break;  // the canvas shows no text of its own
         // Fl_Widget::copy_label is not virtual: only the window's own one renames it on screen.
         case handle_kind::window: static_cast<Fl_Window*>(entry->widget)->copy_label(text.c_str()); break;
         default: show_caption(*entry, text); break;

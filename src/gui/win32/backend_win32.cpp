@@ -182,10 +182,10 @@ bool qz_backend_open_window(const std::string& title, int w, int h, qz_native* w
     RECT outer = {0, 0, w, h};
     AdjustWindowRect(&outer, MAIN_STYLE, FALSE);
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    HWND main_hwnd = CreateWindowExW(0, MAIN_CLASS, qz_win_widen(title).c_str(),
-                                     MAIN_STYLE | WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                                     outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                                     instance, nullptr);
+    HWND main_hwnd =
+        CreateWindowExW(0, MAIN_CLASS, qz_win_widen(title).c_str(), MAIN_STYLE | WS_VISIBLE | WS_CLIPCHILDREN,
+                        CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                        nullptr, instance, nullptr);
     if (!main_hwnd) {
         *error = "Failed to create Win32 window";
         return false;

@@ -27,7 +27,7 @@ qz_dialog_result chosen(std::vector<std::string> paths) {
 // before it shows: it is held back while the dialog runs and posted again after,
 // so that the loop it was meant for still sees it.
 class held_quit_request {
-  public:
+public:
     held_quit_request() {
         MSG msg;
         held_ = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
@@ -39,7 +39,7 @@ class held_quit_request {
     held_quit_request(const held_quit_request&) = delete;
     held_quit_request& operator=(const held_quit_request&) = delete;
 
-  private:
+private:
     bool held_ = false;
     int code_ = 0;
 };

@@ -284,8 +284,7 @@ bool qz_os_open_document(const std::string& path) {
     bool started = wait_child(middle, &middle_code) && middle_code == 0;
     int failure = 0;
     ssize_t n;
-    while ((n = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
+    while ((n = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {}
     ::close(report[0]);
     return started && n == 0;
 }

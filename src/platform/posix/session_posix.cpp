@@ -27,8 +27,7 @@ void on_interrupt(int) {
 void drain_wake_pipe() {
     char block[64];
     if (g_wake_pipe[0] >= 0)
-        while (::read(g_wake_pipe[0], block, sizeof block) > 0) {
-        }
+        while (::read(g_wake_pipe[0], block, sizeof block) > 0) {}
 }
 
 void make_nonblocking(int fd) {

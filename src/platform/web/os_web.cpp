@@ -227,9 +227,7 @@ bool qz_os_write_file_atomically(const std::string& path, const std::string& dat
 
 // The page's input line answers: the page hands over each line typed while
 // the script waits here, suspended.
-EM_JS(char*, qz_js_take_input, (), {
-    return Module.qzTakeInput ? Module.qzTakeInput() : 0;
-});
+EM_JS(char*, qz_js_take_input, (), { return Module.qzTakeInput ? Module.qzTakeInput() : 0; });
 EM_JS(void, qz_js_want_input, (int on), {
     if (Module.qzWantInput) Module.qzWantInput(on);
 });

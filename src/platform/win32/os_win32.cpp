@@ -49,16 +49,17 @@ std::string last_error_text(DWORD code) {
         DWORD code;
         int errnum;
     } AS_ERRNO[] = {
-        {ERROR_FILE_NOT_FOUND, ENOENT}, {ERROR_PATH_NOT_FOUND, ENOENT},  {ERROR_ACCESS_DENIED, EACCES},
+        {ERROR_FILE_NOT_FOUND, ENOENT},    {ERROR_PATH_NOT_FOUND, ENOENT}, {ERROR_ACCESS_DENIED, EACCES},
         {ERROR_SHARING_VIOLATION, EACCES}, {ERROR_ALREADY_EXISTS, EEXIST}, {ERROR_FILE_EXISTS, EEXIST},
-        {ERROR_DIR_NOT_EMPTY, ENOTEMPTY}, {ERROR_DISK_FULL, ENOSPC},     {ERROR_INVALID_NAME, EINVAL},
+        {ERROR_DIR_NOT_EMPTY, ENOTEMPTY},  {ERROR_DISK_FULL, ENOSPC},      {ERROR_INVALID_NAME, EINVAL},
     };
     for (const auto& entry : AS_ERRNO)
         if (entry.code == code) return std::strerror(entry.errnum);
 
     wchar_t* buf = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
     std::string text = n && buf ? qz_win_narrow(std::wstring(buf, n)) : "Unknown error";
     if (buf) LocalFree(buf);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
@@ -160,7 +161,6 @@ bool read_console_line(HANDLE in, std::string* line) {
     *line = qz_win_narrow(text);
     return true;
 }
-
 
 }  // namespace
 
@@ -559,7 +559,8 @@ DWORD WINAPI thread_main(LPVOID arg) {
 int qz_os_run_with_large_stack(const std::function<int()>& fn) {
     thread_call call{&fn, 0};
     for (size_t stack_size = QZ_STACK_WANTED; stack_size >= QZ_STACK_NEEDED; stack_size /= 2) {
-        HANDLE thread = CreateThread(nullptr, stack_size, thread_main, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        HANDLE thread =
+            CreateThread(nullptr, stack_size, thread_main, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (!thread) continue;
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);

@@ -44,8 +44,7 @@ bool qz_os_take_interrupt() {
 bool qz_os_input_interrupted(std::FILE* stream) {
     // The console ends a read cut short by Ctrl-C before the handler, which runs
     // on a thread of its own, has set the flag: give it a moment.
-    if (!qz_os_interrupt_pending() && g_wake_event && qz_os_is_terminal(stream))
-        WaitForSingleObject(g_wake_event, 200);
+    if (!qz_os_interrupt_pending() && g_wake_event && qz_os_is_terminal(stream)) WaitForSingleObject(g_wake_event, 200);
     if (!qz_os_interrupt_pending()) return false;
     std::clearerr(stream);
     return true;
@@ -81,8 +80,8 @@ bool qz_os_write_file_atomically(const std::string& path, const std::string& dat
     bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     written = std::fflush(f) == 0 && written;
     written = std::fclose(f) == 0 && written;
-    if (written &&
-        MoveFileExW(widen_utf8(temp).c_str(), widen_utf8(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (written && MoveFileExW(widen_utf8(temp).c_str(), widen_utf8(path).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     DeleteFileW(widen_utf8(temp).c_str());
     return false;

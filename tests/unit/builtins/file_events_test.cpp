@@ -72,20 +72,13 @@ write_text("other.txt", "not tracked")
 )");
     std::string file = abs_ + "/notes.txt";
     std::vector<std::string> expected = {
-        "line 1 | tracking file notes.txt: (-1, -1)",
-        "line unknown | file written: " + file,
-        "line unknown | file appended to: " + file,
-        "line unknown | file read: " + file,
-        "line unknown | file read: " + file,
-        "line unknown | file opened: " + file,
-        "line unknown | file read: " + file,
-        "line unknown | file read: " + file,
-        "line unknown | file read: " + file,
-        "line unknown | file written: " + file,
-        "line unknown | file appended to: " + file,
-        "line unknown | file closed: " + file,
-        "line unknown | file closed: " + file,
-        "line unknown | file written: " + file,
+        "line 1 | tracking file notes.txt: (-1, -1)", "line unknown | file written: " + file,
+        "line unknown | file appended to: " + file,   "line unknown | file read: " + file,
+        "line unknown | file read: " + file,          "line unknown | file opened: " + file,
+        "line unknown | file read: " + file,          "line unknown | file read: " + file,
+        "line unknown | file read: " + file,          "line unknown | file written: " + file,
+        "line unknown | file appended to: " + file,   "line unknown | file closed: " + file,
+        "line unknown | file closed: " + file,        "line unknown | file written: " + file,
         "line unknown | file read: " + file,
     };
     EXPECT_EQ(events, expected);

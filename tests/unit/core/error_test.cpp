@@ -40,7 +40,8 @@ TEST(ErrorReport, PlainLayout) {
          "Invalid Syntax: Expected 'end'\nFile game.qz, line 1\n\n    \tx\ty\n             ^"},
         {"carriage return dropped", located("ab\r\ncd\r\n", 1, 1),
          "Invalid Syntax: Expected 'end'\nFile game.qz, line 2\n\n    cd\n     ^"},
-        {"unknown file", located("z", 0, 0, ""), "Invalid Syntax: Expected 'end'\nFile <unknown>, line 1\n\n    z\n    ^"},
+        {"unknown file", located("z", 0, 0, ""),
+         "Invalid Syntax: Expected 'end'\nFile <unknown>, line 1\n\n    z\n    ^"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

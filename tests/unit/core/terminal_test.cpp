@@ -123,8 +123,7 @@ TEST(Terminal, StyleText) {
 
 TEST(Terminal, RainbowText) {
     EXPECT_EQ(qz_rainbow_text("a b", true), "\033[96ma \033[92mb\033[0m");
-    EXPECT_EQ(qz_rainbow_text("abcdef", true),
-              "\033[96ma\033[92mb\033[93mc\033[95md\033[94me\033[96mf\033[0m");
+    EXPECT_EQ(qz_rainbow_text("abcdef", true), "\033[96ma\033[92mb\033[93mc\033[95md\033[94me\033[96mf\033[0m");
     EXPECT_EQ(qz_rainbow_text(" \t\n", true), " \t\n");
     EXPECT_EQ(qz_rainbow_text("", true), "");
     env_override no_color("NO_COLOR", "1");
@@ -159,11 +158,8 @@ TEST(Terminal, ColourDecision) {
         bool on_terminal;
     };
     std::vector<Case> cases = {
-        {nullptr, "xterm", true},
-        {"", "xterm", true},  // empty NO_COLOR has no effect
-        {"1", "xterm", false},
-        {nullptr, "dumb", false},
-        {nullptr, nullptr, true},
+        {nullptr, "xterm", true}, {"", "xterm", true},  // empty NO_COLOR has no effect
+        {"1", "xterm", false},    {nullptr, "dumb", false}, {nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.no_color ? c.no_color : "-") + "/" + (c.term ? c.term : "-"));

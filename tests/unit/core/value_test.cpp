@@ -367,10 +367,17 @@ TEST(Value, ToInt32TruncatesAndRefusesWhatDoesNotFit) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<Case> cases = {
-        {2.9, true, 2},           {-2.9, true, -2},          {0, true, 0},
-        {2147483647.5, true, INT32_MAX}, {-2147483648.9, true, INT32_MIN},
-        {NAN, false, 0},          {3e9, false, 0},           {-3e9, false, 0},
-        {inf, false, 0},          {-inf, false, 0},          {2147483648.0, false, 0},
+        {2.9, true, 2},
+        {-2.9, true, -2},
+        {0, true, 0},
+        {2147483647.5, true, INT32_MAX},
+        {-2147483648.9, true, INT32_MIN},
+        {NAN, false, 0},
+        {3e9, false, 0},
+        {-3e9, false, 0},
+        {inf, false, 0},
+        {-inf, false, 0},
+        {2147483648.0, false, 0},
         {-2147483649.0, false, 0},
     };
     for (const Case& c : cases) {

@@ -8,8 +8,9 @@ namespace {
 
 const char* kind_name(int kind) {
     static const char* const names[] = {
-        "INT", "FLOAT", "TEXT", "IDENT", "KW", "+", "-", "*", "/", "%", "^", "+=", "-=", "*=", "/=", "%=", "^=",
-        "=", "=>", "==", "!=", "<", ">", "<=", ">=", "(", ")", "[", "]", "{", "}", ",", ":", ".", "@", "NL", "EOF",
+        "INT", "FLOAT", "TEXT", "IDENT", "KW", "+",  "-",  "*",  "/", "%",  "^",   "+=", "-=",
+        "*=",  "/=",    "%=",   "^=",    "=",  "=>", "==", "!=", "<", ">",  "<=",  ">=", "(",
+        ")",   "[",     "]",    "{",     "}",  ",",  ":",  ".",  "@", "NL", "EOF",
     };
     return names[kind];
 }
@@ -47,10 +48,12 @@ TEST(Lexer, TokenStreams) {
         {"# only a comment", "EOF"},
         {"/* a\nb */ c", "IDENT(c) EOF"},
         {"a/**/b", "IDENT(a) IDENT(b) EOF"},
-        {"+ - * / % ^ += -= *= /= %= ^= = => == != < > <= >=", "+ - * / % ^ += -= *= /= %= ^= = => == != < > <= >= EOF"},
+        {"+ - * / % ^ += -= *= /= %= ^= = => == != < > <= >=",
+         "+ - * / % ^ += -= *= /= %= ^= = => == != < > <= >= EOF"},
         {"( ) [ ] { } , : . @", "( ) [ ] { } , : . @ EOF"},
         {"a/b", "IDENT(a) / IDENT(b) EOF"},
-        {"1.5 2. 3e4 3E-4 1.5e+2 12 007", "FLOAT(1.5) FLOAT(2.) FLOAT(3e4) FLOAT(3E-4) FLOAT(1.5e+2) INT(12) INT(007) EOF"},
+        {"1.5 2. 3e4 3E-4 1.5e+2 12 007",
+         "FLOAT(1.5) FLOAT(2.) FLOAT(3e4) FLOAT(3E-4) FLOAT(1.5e+2) INT(12) INT(007) EOF"},
         {"1e", "INT(1) IDENT(e) EOF"},
         {"2e+", "INT(2) IDENT(e) + EOF"},
         {"12abc", "INT(12) IDENT(abc) EOF"},

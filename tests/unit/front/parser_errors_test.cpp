@@ -164,9 +164,9 @@ TEST(ParserErrors, ErrorRecordAndEmptyOutput) {
 
 // The texts by which the interactive shell tells unfinished input from a real error.
 bool is_incomplete(const std::string& message) {
-    const char* const marks[] = {"got end of file", "Expected 'end'", "Expected 'catch'", "Expected 'finally'",
-                                 "Expected 'then'", "Expected 'do'", "Expected 'times'", "Unclosed string",
-                                 "Unclosed block comment"};
+    const char* const marks[] = {"got end of file",    "Expected 'end'",  "Expected 'catch'",
+                                 "Expected 'finally'", "Expected 'then'", "Expected 'do'",
+                                 "Expected 'times'",   "Unclosed string", "Unclosed block comment"};
     for (const char* m : marks)
         if (message.find(m) != std::string::npos) return true;
     return false;

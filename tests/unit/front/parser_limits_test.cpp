@@ -73,9 +73,9 @@ TEST(ParserLimits, NestingBelowTheLimitParses) {
 // A statement that fails deep inside nested blocks reports once; the parser
 // never re-reads a failed statement (which would take exponential time here).
 TEST(ParserLimits, FailureInsideNestedStatementsIsReportedOnce) {
-    EXPECT_EQ(qz_test_compile(repeat("f(make() do\n", 300)),
-              "error 301:1 Expected 'end' to close anonymous function");
-    EXPECT_EQ(qz_test_compile(repeat("x = [make() do\n", 300) + "say ("), "error 301:6 Expected a value, got end of file");
+    EXPECT_EQ(qz_test_compile(repeat("f(make() do\n", 300)), "error 301:1 Expected 'end' to close anonymous function");
+    EXPECT_EQ(qz_test_compile(repeat("x = [make() do\n", 300) + "say ("),
+              "error 301:6 Expected a value, got end of file");
 }
 
 TEST(ParserLimits, LongFlatInputsParse) {

@@ -158,8 +158,7 @@ TEST(ParserShapes, OperandlessStatementsBeforeBlockWords) {
 
 TEST(ParserShapes, IfChains) {
     expect_shapes({
-        {"if a then say 1 elif b then say 2 else say 3 end",
-         "(if a {(say 1)} else{(if b {(say 2)} else{(say 3)})})"},
+        {"if a then say 1 elif b then say 2 else say 3 end", "(if a {(say 1)} else{(if b {(say 2)} else{(say 3)})})"},
         {"if a then\nsay 1\nelif b then\nsay 2\nelif c then\nsay 3\nend",
          "(if a {(say 1)} else{(if b {(say 2)} else{(if c {(say 3)})})})"},
         {"if x then say 1 else say 2 end", "(if x {(say 1)} else{(say 2)})"},
@@ -220,8 +219,9 @@ struct pos_expect {
 
 TEST(ParserShapes, NodePositions) {
     qz_node_list nodes;
-    ASSERT_TRUE(qz_compile_source("p.qz", "if a then\n  x = f(1) + y[2]\nelif b then\n  local z = q.r\nend\n"
-                                          "make h(v) => v\ngui terminal(1)\nsay \"ab {c}\"",
+    ASSERT_TRUE(qz_compile_source("p.qz",
+                                  "if a then\n  x = f(1) + y[2]\nelif b then\n  local z = q.r\nend\n"
+                                  "make h(v) => v\ngui terminal(1)\nsay \"ab {c}\"",
                                   nodes)
                     .ok());
     ASSERT_EQ(nodes.size(), 4u);
@@ -234,9 +234,9 @@ TEST(ParserShapes, NodePositions) {
     const qz_node* gui_call = nodes[2].get();
     const qz_node* piece = nodes[3]->a->parts[1].expr.get();
     const pos_expect expected[] = {
-        {iff, 0, 0},         {assign, 1, 2},     {sum, 1, 6},         {sum->a.get(), 1, 6},
-        {sum->b.get(), 1, 14}, {elif, 2, 0},       {local, 3, 2},       {local->b.get(), 3, 13},
-        {ret, 5, 0},         {ret->a.get(), 5, 13}, {gui_call, 6, 0},    {gui_call->a.get(), 6, 0},
+        {iff, 0, 0},           {assign, 1, 2},        {sum, 1, 6},      {sum->a.get(), 1, 6},
+        {sum->b.get(), 1, 14}, {elif, 2, 0},          {local, 3, 2},    {local->b.get(), 3, 13},
+        {ret, 5, 0},           {ret->a.get(), 5, 13}, {gui_call, 6, 0}, {gui_call->a.get(), 6, 0},
         {piece, 7, 9},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -249,9 +249,10 @@ TEST(ParserShapes, NodePositions) {
 
 TEST(ParserShapes, IdentifierSlotsAreInterned) {
     qz_node_list nodes;
-    ASSERT_TRUE(qz_compile_source("s.qz", "say my_var.my_attr\nmake f(first_arg) do end\nimport m as alias_x\n"
-                                          "blueprint B from Parent_x do end\nfor i_x in l do end\n"
-                                          "try x() catch e_x end",
+    ASSERT_TRUE(qz_compile_source("s.qz",
+                                  "say my_var.my_attr\nmake f(first_arg) do end\nimport m as alias_x\n"
+                                  "blueprint B from Parent_x do end\nfor i_x in l do end\n"
+                                  "try x() catch e_x end",
                                   nodes)
                     .ok());
     const qz_node* attr = nodes[0]->a.get();
@@ -270,20 +271,62 @@ TEST(ParserShapes, IdentifierSlotsAreInterned) {
 
 TEST(ParserShapes, KeywordIdsFollowTheKeywordTable) {
     const std::pair<qz_kw, const char*> ids[] = {
-        {KW_SAY, "say"},       {KW_ASK, "ask"},       {KW_IF, "if"},           {KW_THEN, "then"},
-        {KW_ELIF, "elif"},     {KW_ELSE, "else"},     {KW_AND, "and"},         {KW_OR, "or"},
-        {KW_NOT, "not"},       {KW_REPEAT, "repeat"}, {KW_TIMES, "times"},     {KW_WHILE, "while"},
-        {KW_FOR, "for"},       {KW_TO, "to"},         {KW_STEP, "step"},       {KW_DO, "do"},
-        {KW_END, "end"},       {KW_MAKE, "make"},     {KW_CALL, "call"},       {KW_RETURN, "return"},
-        {KW_RUN, "run"},       {KW_LOCAL, "local"},   {KW_GLOBAL, "global"},   {KW_BREAK, "break"},
-        {KW_CONTINUE, "continue"}, {KW_TRACK, "track"}, {KW_UNTRACK, "untrack"}, {KW_FILE, "file"},
-        {KW_WAIT, "wait"},     {KW_SECOND, "second"}, {KW_SECONDS, "seconds"}, {KW_MS, "ms"},
-        {KW_CHANCE, "chance"}, {KW_WATCH, "watch"},   {KW_UNWATCH, "unwatch"}, {KW_INSPECT, "inspect"},
-        {KW_FUZZY, "fuzzy"},   {KW_IN, "in"},         {KW_IMPORT, "import"},   {KW_AS, "as"},
-        {KW_TRY, "try"},       {KW_CATCH, "catch"},   {KW_FINALLY, "finally"}, {KW_THROW, "throw"},
-        {KW_BLUEPRINT, "blueprint"}, {KW_FROM, "from"}, {KW_SWITCH, "switch"}, {KW_MATCH, "match"},
-        {KW_CASE, "case"},     {KW_DEFAULT, "default"}, {KW_HINT, "hint"},     {KW_WARN, "warn"},
-        {KW_STRICTNESS, "strictness"}, {KW_NONE, "None"}, {KW_TRUE, "True"},   {KW_FALSE, "False"},
+        {KW_SAY, "say"},
+        {KW_ASK, "ask"},
+        {KW_IF, "if"},
+        {KW_THEN, "then"},
+        {KW_ELIF, "elif"},
+        {KW_ELSE, "else"},
+        {KW_AND, "and"},
+        {KW_OR, "or"},
+        {KW_NOT, "not"},
+        {KW_REPEAT, "repeat"},
+        {KW_TIMES, "times"},
+        {KW_WHILE, "while"},
+        {KW_FOR, "for"},
+        {KW_TO, "to"},
+        {KW_STEP, "step"},
+        {KW_DO, "do"},
+        {KW_END, "end"},
+        {KW_MAKE, "make"},
+        {KW_CALL, "call"},
+        {KW_RETURN, "return"},
+        {KW_RUN, "run"},
+        {KW_LOCAL, "local"},
+        {KW_GLOBAL, "global"},
+        {KW_BREAK, "break"},
+        {KW_CONTINUE, "continue"},
+        {KW_TRACK, "track"},
+        {KW_UNTRACK, "untrack"},
+        {KW_FILE, "file"},
+        {KW_WAIT, "wait"},
+        {KW_SECOND, "second"},
+        {KW_SECONDS, "seconds"},
+        {KW_MS, "ms"},
+        {KW_CHANCE, "chance"},
+        {KW_WATCH, "watch"},
+        {KW_UNWATCH, "unwatch"},
+        {KW_INSPECT, "inspect"},
+        {KW_FUZZY, "fuzzy"},
+        {KW_IN, "in"},
+        {KW_IMPORT, "import"},
+        {KW_AS, "as"},
+        {KW_TRY, "try"},
+        {KW_CATCH, "catch"},
+        {KW_FINALLY, "finally"},
+        {KW_THROW, "throw"},
+        {KW_BLUEPRINT, "blueprint"},
+        {KW_FROM, "from"},
+        {KW_SWITCH, "switch"},
+        {KW_MATCH, "match"},
+        {KW_CASE, "case"},
+        {KW_DEFAULT, "default"},
+        {KW_HINT, "hint"},
+        {KW_WARN, "warn"},
+        {KW_STRICTNESS, "strictness"},
+        {KW_NONE, "None"},
+        {KW_TRUE, "True"},
+        {KW_FALSE, "False"},
     };
     EXPECT_EQ(std::size(ids), size_t{KW_COUNT});
     for (const auto& [id, text] : ids) EXPECT_STREQ(QZ_KEYWORDS[id], text);

@@ -11,13 +11,13 @@
 
 inline const char* qz_test_kind_name(int kind) {
     static const char* const names[] = {
-        "say",     "=",          "global=",  "op=",    "expr",    "if",           "repeat",       "while",
-        "for=",    "for-in",     "make",     "blueprint", "switch", "try",        "throw",        "return",
-        "break",   "continue",   "run",      "import", "import-path", "track",    "untrack",      "track-file",
-        "untrack-file", "wait",  "watch",    "unwatch", "fuzzy",  "inspect",      "terminal",     "gui-terminal",
-        "number",  "bool",       "text",     "interp", "none",    "name",         "unary",        "binary",
-        "call",    "list",       "dict",     "index",  "slice",   "attr",         "lambda",       "chance",
-        "ask",
+        "say",    "=",       "global=",    "op=",          "expr",      "if",     "repeat",
+        "while",  "for=",    "for-in",     "make",         "blueprint", "switch", "try",
+        "throw",  "return",  "break",      "continue",     "run",       "import", "import-path",
+        "track",  "untrack", "track-file", "untrack-file", "wait",      "watch",  "unwatch",
+        "fuzzy",  "inspect", "terminal",   "gui-terminal", "number",    "bool",   "text",
+        "interp", "none",    "name",       "unary",        "binary",    "call",   "list",
+        "dict",   "index",   "slice",      "attr",         "lambda",    "chance", "ask",
     };
     return kind >= 0 && kind <= QZ_NODE_ASK ? names[kind] : "?";
 }

@@ -24,7 +24,7 @@ TEST(GuiNames, ParseColor) {
         {"purple", qz_rgb(187, 107, 217)},
         {"#FF0000", qz_rgb(255, 0, 0)},
         {"#00ff7f", qz_rgb(0, 255, 127)},
-        {"#F00", FALLBACK},        // not seven bytes: looked up as a name
+        {"#F00", FALLBACK},               // not seven bytes: looked up as a name
         {"#12zz56", qz_rgb(0, 0, 0x12)},  // read as far as the digits go
         {"teal", FALLBACK},
         {"red ", FALLBACK},
@@ -40,9 +40,8 @@ TEST(GuiNames, ParseColor) {
 
 TEST(GuiNames, KeyNames) {
     const std::pair<unsigned, const char*> cases[] = {
-        {13, "Return"}, {27, "Escape"}, {32, "space"}, {37, "Left"}, {38, "Up"}, {39, "Right"},
-        {40, "Down"},   {'A', "a"},     {'Z', "z"},    {'0', "0"},   {'9', "9"}, {16, "Key_16"},
-        {112, "Key_112"}, {0, "Key_0"},
+        {13, "Return"}, {27, "Escape"}, {32, "space"}, {37, "Left"}, {38, "Up"},     {39, "Right"},    {40, "Down"},
+        {'A', "a"},     {'Z', "z"},     {'0', "0"},    {'9', "9"},   {16, "Key_16"}, {112, "Key_112"}, {0, "Key_0"},
     };
     for (const auto& [vk, name] : cases) EXPECT_EQ(qz_key_name(vk), name) << vk;
 }

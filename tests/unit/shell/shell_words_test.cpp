@@ -54,8 +54,7 @@ TEST(EditorPrompt, MarksSequencesAndMovesTheClosingOneBeforeTheLastCharacter) {
     };
     const prompt_case cases[] = {
         {"Quazelle >>> ", "Quazelle >>> "},
-        {"\033[1m\033[96mQuazelle >>> \033[0m",
-         "\001\033[1m\002\001\033[96m\002Quazelle >>>\001\033[0m\002 "},
+        {"\033[1m\033[96mQuazelle >>> \033[0m", "\001\033[1m\002\001\033[96m\002Quazelle >>>\001\033[0m\002 "},
         {"\033[1m\033[93m[2] ... \033[0m", "\001\033[1m\002\001\033[93m\002[2] ...\001\033[0m\002 "},
         {"\033[0m", "\001\033[0m\002"},
         {"a\033[31mb", "a\001\033[31m\002b"},

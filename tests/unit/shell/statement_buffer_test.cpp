@@ -96,9 +96,9 @@ TEST(IncompleteInput, ErrorMustStandAtTheEndOfTheText) {
         bool incomplete;
     };
     const text_case cases[] = {
-        {"if x > 1 then", true},        {"if x > 1 then\n", true},  {"while true", true},
-        {"while true\nsay 1", false},   {"say \"open", true},       {"if x = 1 then", false},
-        {"if x > 1 say 1 end", false},  {"say (1 +", true},        {"x = ", true},
+        {"if x > 1 then", true},       {"if x > 1 then\n", true}, {"while true", true},
+        {"while true\nsay 1", false},  {"say \"open", true},      {"if x = 1 then", false},
+        {"if x > 1 say 1 end", false}, {"say (1 +", true},        {"x = ", true},
     };
     for (const text_case& c : cases) {
         qz_node_list nodes;
