@@ -25,25 +25,38 @@ enum event_kind { EV_NONE = 0, EV_KEY_DOWN, EV_KEY_UP, EV_CLICK, EV_COMMAND, EV_
 
 }  // namespace
 
-EM_JS(int, qz_js_open_window, (const char* title, int w, int h),
-      { return Module.qzGui.openWindow(UTF8ToString(title), w, h); });
+// EM_JS bodies are JavaScript, which clang-format would rewrite as C++ (=== into == =).
+// clang-format off
+EM_JS(int, qz_js_open_window, (const char* title, int w, int h), {
+    return Module.qzGui.openWindow(UTF8ToString(title), w, h);
+});
+// clang-format on
+// clang-format off
 EM_JS(void, qz_js_close_window, (), { Module.qzGui.closeWindow(); });
 EM_JS(void, qz_js_place_canvas, (int x, int y, int w, int h), { Module.qzGui.placeCanvas(x, y, w, h); });
 EM_JS(void, qz_js_focus, (), { Module.qzGui.focus(); });
-EM_JS(int, qz_js_create_control, (int kind, const char* text, int x, int y, int w, int h, double id),
-      { return Module.qzGui.createControl(kind, UTF8ToString(text), x, y, w, h, id); });
+EM_JS(int, qz_js_create_control, (int kind, const char* text, int x, int y, int w, int h, double id), {
+    return Module.qzGui.createControl(kind, UTF8ToString(text), x, y, w, h, id);
+});
+// clang-format on
+// clang-format off
 EM_JS(void, qz_js_raise_control, (int handle), { Module.qzGui.raiseControl(handle); });
 EM_JS(int, qz_js_alive, (int handle), { return Module.qzGui.alive(handle) ? 1 : 0; });
 EM_JS(char*, qz_js_get_text, (int handle), {
     const text = Module.qzGui.getText(handle);
-    if (text == = null) return 0;
+    if (text === null) return 0;
     const size = lengthBytesUTF8(text) + 1;
     const out = _malloc(size);
     stringToUTF8(text, out, size);
     return out;
 });
-EM_JS(int, qz_js_set_text, (int handle, const char* text),
-      { return Module.qzGui.setText(handle, UTF8ToString(text)) ? 1 : 0; });
+// clang-format on
+// clang-format off
+EM_JS(int, qz_js_set_text, (int handle, const char* text), {
+    return Module.qzGui.setText(handle, UTF8ToString(text)) ? 1 : 0;
+});
+// clang-format on
+// clang-format off
 EM_JS(int, qz_js_start_timer, (double id, int ms), { return Module.qzGui.startTimer(id, ms) ? 1 : 0; });
 EM_JS(void, qz_js_kill_timer, (double id), { Module.qzGui.killTimer(id); });
 // The next queued event into out[0..2]: kind, then its numbers; EV_NONE when the queue is empty.
@@ -54,10 +67,14 @@ EM_JS(int, qz_js_next_event, (double* out), {
     HEAPF64[(out >> 3) + 1] = ev[2] || 0;
     return ev[0];
 });
+// clang-format on
+// clang-format off
 EM_JS(void, qz_js_begin_paint, (int background), { Module.qzGui.beginPaint(background); });
-EM_JS(void, qz_js_paint_shape,
-      (int kind, int x1, int y1, int x2, int y2, int fill, int outline, int has_fill, int pen, const char* text),
-      { Module.qzGui.paintShape(kind, x1, y1, x2, y2, fill, outline, has_fill, pen, text ? UTF8ToString(text) : ""); });
+EM_JS(void, qz_js_paint_shape, (int kind, int x1, int y1, int x2, int y2, int fill, int outline, int has_fill,
+                                int pen, const char* text), {
+    Module.qzGui.paintShape(kind, x1, y1, x2, y2, fill, outline, has_fill, pen, text ? UTF8ToString(text) : "");
+});
+// clang-format on
 
 namespace {
 

@@ -227,10 +227,17 @@ bool qz_os_write_file_atomically(const std::string& path, const std::string& dat
 
 // The page's input line answers: the page hands over each line typed while
 // the script waits here, suspended.
-EM_JS(char*, qz_js_take_input, (), { return Module.qzTakeInput ? Module.qzTakeInput() : 0; });
+// EM_JS bodies are JavaScript, which clang-format would rewrite as C++ (=== into == =).
+// clang-format off
+EM_JS(char*, qz_js_take_input, (), {
+    return Module.qzTakeInput ? Module.qzTakeInput() : 0;
+});
+// clang-format on
+// clang-format off
 EM_JS(void, qz_js_want_input, (int on), {
     if (Module.qzWantInput) Module.qzWantInput(on);
 });
+// clang-format on
 
 bool qz_os_read_input_line(std::string* line, size_t) {
     std::fflush(stdout);
