@@ -1,0 +1,107 @@
+// The parts of the operating-system interface that Linux and the web page's
+// Emscripten runtime serve alike: files and folders through POSIX calls,
+// clocks, the environment, and streams with no console of their own.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/os.hpp"
+#include "platform/paths.hpp"
+
+std::vector<std::string> qz_os_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+void qz_os_console_begin() {}
+
+void qz_os_console_restore() {}
+
+bool qz_os_write(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+bool qz_os_getenv(const char* name, std::string* value) {
+    const char* v = std::getenv(name);
+    if (!v) return false;
+    if (value) *value = v;
+    return true;
+}
+
+void qz_os_enable_console_escapes() {}
+
+bool qz_os_show_console(bool) { return false; }
+
+qz_file_status qz_os_stat(const std::string& path) {
+    qz_file_status st;
+    struct stat sb;
+    if (::stat(path.c_str(), &sb) != 0) return st;
+    st.exists = true;
+    st.is_dir = S_ISDIR(sb.st_mode);
+    st.size = static_cast<long long>(sb.st_size);
+    st.mtime = static_cast<long long>(sb.st_mtime);
+    return st;
+}
+
+bool qz_os_getcwd(std::string* out) {
+    std::string buf(4096, '\0');
+    if (!::getcwd(buf.data(), buf.size())) return false;
+    buf.resize(std::strlen(buf.c_str()));
+    *out = buf;
+    return true;
+}
+
+std::string qz_os_abspath(const std::string& path) {
+    if (path.empty()) return path;
+    if (path[0] == '/') return qz_normalize_path(path);
+    std::string cwd;
+    if (!qz_os_getcwd(&cwd)) return path;
+    return qz_normalize_path(cwd + "/" + path);
+}
+
+bool qz_os_list_dir(const std::string& path, std::vector<std::string>* names) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return false;
+    names->clear();
+    while (struct dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        names->emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool qz_os_mkdir(const std::string& path, std::string* error_text) {
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+    if (error_text) *error_text = qz_os_error_text(errno);
+    return false;
+}
+
+bool qz_os_remove_file(const std::string& path, std::string* error_text) {
+    if (::unlink(path.c_str()) == 0) return true;
+    if (error_text) *error_text = qz_os_error_text(errno);
+    return false;
+}
+
+std::FILE* qz_os_fopen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::string qz_os_error_text(int errnum) { return std::strerror(errnum); }
+
+double qz_os_wall_seconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+long long qz_os_time_seconds() { return static_cast<long long>(std::time(nullptr)); }
+
+std::string qz_os_local_timestamp() {
+    std::time_t now = std::time(nullptr);
+    struct tm tmv;
+    localtime_r(&now, &tmv);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tmv);
+    return buf;
+}
