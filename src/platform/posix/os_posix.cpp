@@ -223,21 +223,6 @@ bool qz_os_temp_dir(std::string* path) {
     return true;
 }
 
-bool qz_os_remove_tree(const std::string& path) {
-    std::vector<std::string> names;
-    if (qz_os_list_dir(path, &names)) {
-        for (const auto& name : names) {
-            std::string child = path + "/" + name;
-            struct stat sb;
-            if (::lstat(child.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode))
-                qz_os_remove_tree(child);
-            else
-                ::unlink(child.c_str());
-        }
-    }
-    return ::rmdir(path.c_str()) == 0;
-}
-
 namespace {
 
 struct thread_call {

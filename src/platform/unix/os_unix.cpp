@@ -105,3 +105,18 @@ std::string qz_os_local_timestamp() {
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tmv);
     return buf;
 }
+
+bool qz_os_remove_tree(const std::string& path) {
+    std::vector<std::string> names;
+    if (qz_os_list_dir(path, &names)) {
+        for (const auto& name : names) {
+            std::string child = path + "/" + name;
+            struct stat sb;
+            if (::lstat(child.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode))
+                qz_os_remove_tree(child);
+            else
+                ::unlink(child.c_str());
+        }
+    }
+    return ::rmdir(path.c_str()) == 0;
+}

@@ -65,20 +65,6 @@ bool qz_os_temp_dir(std::string* path) {
     return true;
 }
 
-bool qz_os_remove_tree(const std::string& path) {
-    std::vector<std::string> names;
-    if (qz_os_list_dir(path, &names)) {
-        for (const auto& name : names) {
-            std::string child = path + "/" + name;
-            if (qz_os_stat(child).is_dir)
-                qz_os_remove_tree(child);
-            else
-                ::unlink(child.c_str());
-        }
-    }
-    return ::rmdir(path.c_str()) == 0;
-}
-
 // The wasm stack is sized at link time; there are no threads to give a bigger one.
 int qz_os_run_with_large_stack(const std::function<int()>& fn) { return fn(); }
 
