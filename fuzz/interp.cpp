@@ -4,6 +4,9 @@
 //
 // Inputs that could reach outside the scratch folder or wait are skipped:
 // outside programs, the GUI, sleeping, and paths that climb or start at a root.
+// Outside programs are also fenced off at the host, because a misspelt name
+// that fuzzy matching corrects never shows the builtin's own name: only
+// scripts may be run, and nothing is launched.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,12 +15,15 @@
 #include <string>
 #include <string_view>
 
+#include "interp/host.hpp"
 #include "interp/interpreter.hpp"
 #include "runtime/state.hpp"
 #include "platform/os.hpp"
 #include "run/runner.hpp"
 
 namespace {
+
+decltype(qz_host::run_file) g_run_file = nullptr;
 
 constexpr std::string_view OFF_LIMITS[] = {
     "run_", "launch", "open_path", "open_project", "gui",    "sleep",    "wait",
@@ -30,6 +36,24 @@ bool off_limits(std::string_view source) {
     return false;
 }
 
+// Runs scripts only; a Python file, a compiled program or a document is refused.
+void run_scripts_only(qz_error& err, qz_interpreter* interp, const std::string& path, qz_scope* scope, bool quiet) {
+    if (!path.ends_with(".qz")) {
+        qz_runtime_error(err, "Only scripts run while fuzzing");
+        return;
+    }
+    g_run_file(err, interp, path, scope, quiet);
+}
+
+void fence_off_outside_programs() {
+    qz_host host = qz_current_host();
+    g_run_file = host.run_file;
+    host.run_file = run_scripts_only;
+    host.run_python = nullptr;
+    host.launch_path = nullptr;
+    qz_install_host(host);
+}
+
 void prepare_once() {
     static bool ready = false;
     if (ready) return;
@@ -40,6 +64,7 @@ void prepare_once() {
     if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout)) std::abort();
     quaze_init_package();
     qz_runner_install_host();
+    fence_off_outside_programs();
 }
 
 }  // namespace

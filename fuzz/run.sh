@@ -4,14 +4,19 @@
 # finding (crash-*, leak-*, timeout-*, oom-*) stay inside BUILD_DIR.
 # Usage: fuzz/run.sh BUILD_DIR [SECONDS]
 set -eu
-build=$1
+# Absolute, because the interpreter target changes into a scratch folder.
+build=$(cd "$1" && pwd)
 seconds=${2:-3600}
 for target in front json interp; do
   work="$build/fuzz-run/$target"
   mkdir -p "$work/corpus" "$work/findings"
   # Requests too big for memory must reach the program as allocation failures
-  # (which scripts see as "Out of memory"), not end the run.
-  ASAN_OPTIONS=allocator_may_return_null=1 nice -n 19 "$build/fuzz/qz_fuzz_$target" \
+  # (which scripts see as "Out of memory"), not end the run. Scripts leave
+  # records that reach themselves (a function and the scope it was made in),
+  # which are not reclaimed, so the interpreter target runs without leak checks.
+  leaks=1
+  [ "$target" = interp ] && leaks=0
+  ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=$leaks nice -n 19 "$build/fuzz/qz_fuzz_$target" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$build/fuzz-corpus/$target" \
     >"$work/log.txt" 2>&1 &
