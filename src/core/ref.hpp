@@ -9,6 +9,13 @@
 #include <cstdint>
 #include <utility>
 
+// Told when a reference goes away but others remain; a record type that can be
+// caught in a cycle of references specializes it to look for one.
+template <typename T>
+struct qz_ref_released {
+    static void still_held(T*) noexcept {}
+};
+
 template <typename T>
 class qz_ref {
 public:
@@ -45,7 +52,11 @@ public:
     void reset() noexcept {
         T* p = p_;
         p_ = nullptr;
-        if (p && --p->refs == 0) qz_destroy(p);
+        if (!p) return;
+        if (--p->refs == 0)
+            qz_destroy(p);
+        else
+            qz_ref_released<T>::still_held(p);
     }
     void swap(qz_ref& o) noexcept { std::swap(p_, o.p_); }
 

@@ -16,33 +16,46 @@ struct qz_scope_store {
         return at < 0 ? nullptr : &entries[static_cast<size_t>(at)];
     }
 
-    // An object's scope holds the object (self, this) and the object's methods
-    // hold the scope as their closure: a cycle counting alone never frees. It
-    // is garbage when every reference to the object comes from the scope's
-    // values, and every reference to the scope from the object and from
-    // methods that only the scope holds.
-    static bool unreachable(const qz_object_rec* object) {
-        const qz_scope* scope = object->scope.get();
-        uint32_t object_refs = 0;
-        uint32_t scope_refs = 1;  // the object's own
-        for (const qz_scope_entry& e : scope->entries_) {
-            if (e.value.heap() == object)
-                ++object_refs;
-            else if (e.value.is(QZ_FUNCTION) && e.value.heap()->refs == 1 && e.value.function()->closure.get() == scope)
-                ++scope_refs;
-        }
-        return object_refs == object->refs && scope_refs == scope->refs;
+    // A function or blueprint made in the scope that only the scope holds.
+    static bool made_here_only(const qz_value& v, const qz_scope* scope) {
+        return (v.is(QZ_FUNCTION) || v.is(QZ_BLUEPRINT)) && v.heap()->refs == 1 &&
+               v.function()->closure.get() == scope;
     }
 
-    // Drops the scope's values and histories, which frees the object and the scope.
-    static void break_cycle(qz_object_rec* object) {
-        ++object->refs;
-        qz_value keep = qz_value::adopt(object);  // freed last, once the cycle is gone
-        std::vector<qz_value> values;
-        std::vector<qz_history> histories;
-        for (qz_scope_entry& e : object->scope->entries_) {
-            values.push_back(std::move(e.value));
-            histories.push_back(std::move(e.history));
+    // Counting alone never frees two kinds of cycle through a scope:
+    // - an object's scope holds the object (self, this), and the object's
+    //   methods hold the scope as their closure;
+    // - a function made in a call's scope and kept there (a helper, or a
+    //   closure returned and later dropped) holds that scope as its closure.
+    // They are garbage when every reference to the scope, and to the object
+    // when there is one, comes from the scope's own values and histories: the
+    // object, and functions made there that nothing else holds.
+    static bool held_only_by_itself(const qz_scope* scope, const qz_object_rec* object) {
+        uint32_t object_refs = 0;
+        uint32_t scope_refs = object ? 1 : 0;
+        auto count = [&](const qz_value& v) {
+            if (object && v.heap() == object)
+                ++object_refs;
+            else if (made_here_only(v, scope))
+                ++scope_refs;
+        };
+        for (const qz_scope_entry& e : scope->entries_) {
+            count(e.value);
+            for (size_t i = 0; i < e.history.size(); ++i) count(e.history[i]);
+        }
+        return scope_refs == scope->refs && (!object || object_refs == object->refs);
+    }
+
+    // Drops the scope's values and histories, which frees the functions made
+    // there, the object when there is one, and the scope itself. `keep` holds
+    // the record that the others' release must not free while this runs.
+    template <typename Record>
+    static void break_cycle(qz_scope* scope, [[maybe_unused]] Record keep) {
+        // Released one entry at a time: nothing that goes with them can add
+        // entries to this scope, and nothing here allocates.
+        for (qz_scope_entry& e : scope->entries_) {
+            qz_value value = std::move(e.value);
+            qz_history history = std::move(e.history);
         }
     }
 
@@ -224,7 +237,23 @@ qz_scope* qz_scope_root(qz_scope* scope) {
 }
 
 void qz_object_released(qz_object_rec* object) {
-    if (object->scope && qz_scope_store::unreachable(object)) qz_scope_store::break_cycle(object);
+    qz_scope* scope = object->scope.get();
+    if (!scope || !qz_scope_store::held_only_by_itself(scope, object)) return;
+    ++object->refs;
+    qz_scope_store::break_cycle(scope, qz_value::adopt(object));
+}
+
+// Only a scope below the root that its own functions could account for is
+// searched, which leaves out the root, a running call's scope and an
+// object's scope (the object's own release looks at that one).
+void qz_scope_released(qz_scope* scope) noexcept {
+    if (!scope->parent || scope->refs > scope->made_here) return;
+    if (!qz_scope_store::held_only_by_itself(scope, nullptr)) return;
+    qz_scope_store::break_cycle(scope, qz_scope_ref::share(scope));
+}
+
+void qz_function_released(qz_function_rec* function) {
+    if (qz_scope* made_in = function->closure.get()) qz_scope_released(made_in);
 }
 
 // ---- history ------------------------------------------------------------------------

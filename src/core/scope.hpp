@@ -88,6 +88,7 @@ struct qz_scope_entry {
 struct qz_scope {
     uint32_t refs = 1;
     bool is_function = false;  // a boundary for assignment (calls, initialisers, imports)
+    uint32_t made_here = 0;    // living functions and blueprints made in this scope (their closure)
     qz_scope_ref parent;
 
     // The scope's own entries in binding order, for walking; valid until an entry is added.

@@ -117,10 +117,9 @@ qz_value qz_make_dict(size_t capacity) {
 }
 
 static qz_value make_callable(qz_kind kind, std::string name, qz_node_head_ref def, qz_scope_ref closure) {
-    auto* rec = new qz_function_rec(kind);
+    auto* rec = new qz_function_rec(kind, std::move(closure));
     rec->name = std::move(name);
     rec->def = std::move(def);
-    rec->closure = std::move(closure);
     return qz_value::adopt(rec);
 }
 

@@ -10,9 +10,11 @@
 //
 // Lists and dictionaries are reached only through the operations declared here,
 // never through their storage, so their representation can change.
-// An object and its scope reach each other (self, this, methods); the cycle is
-// broken when nothing else reaches it (qz_object_released). Other records that
-// reach themselves (a list inside itself) are never freed.
+// An object and its scope reach each other (self, this, methods), and so do a
+// function and the scope it was made in when that scope holds it; such a cycle
+// is broken when nothing else reaches it (qz_object_released,
+// qz_function_released). Other records that reach themselves (a list inside
+// itself) are never freed.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +48,13 @@ void qz_destroy(qz_scope* scope);
 void qz_destroy(qz_node_head* node);  // calls the installed release
 void qz_destroy(qz_node* node);       // the front end's
 using qz_scope_ref = qz_ref<qz_scope>;
+// A scope that loses a reference but keeps some may be held only by functions
+// stored in it (see qz_scope_released in core/scope.cpp).
+void qz_scope_released(qz_scope* scope) noexcept;
+template <>
+struct qz_ref_released<qz_scope> {
+    static void still_held(qz_scope* scope) noexcept { qz_scope_released(scope); }
+};
 using qz_node_head_ref = qz_ref<qz_node_head>;
 using qz_node_ref = qz_ref<qz_node>;
 
@@ -86,6 +95,9 @@ void qz_heap_destroy(qz_heap* h);
 // Called when an object loses a reference but keeps some: frees it when only
 // its own scope still reaches it (see core/scope.cpp).
 void qz_object_released(qz_object_rec* object);
+// Called when a function or blueprint loses a reference but keeps one: frees
+// it and the scope it was made in when only that scope still reaches them.
+void qz_function_released(qz_function_rec* function);
 
 class qz_value {
 public:
@@ -159,10 +171,13 @@ private:
     friend qz_value qz_make_bool(bool);
     void release() noexcept {
         if (kind_ < QZ_TEXT) return;
-        if (--u_.ptr->refs == 0)
+        uint32_t left = --u_.ptr->refs;
+        if (left == 0)
             qz_heap_destroy(u_.ptr);
         else if (kind_ == QZ_OBJECT)
             qz_object_released(object());
+        else if (left == 1 && (kind_ == QZ_FUNCTION || kind_ == QZ_BLUEPRINT))
+            qz_function_released(function());
     }
     qz_kind kind_;
     union {
@@ -200,9 +215,9 @@ struct qz_dict_entry {
 struct qz_function_rec : qz_heap {
     std::string name;      // "<lambda>" for lambdas
     qz_node_head_ref def;  // the defining node (qz_function_def gives it as a node)
-    qz_scope_ref closure;
+    const qz_scope_ref closure;  // the scope the function was made in
     // Out of line: scopes and nodes are incomplete here.
-    explicit qz_function_rec(qz_kind k);
+    qz_function_rec(qz_kind k, qz_scope_ref made_in);
     ~qz_function_rec();
 };
 
