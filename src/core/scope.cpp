@@ -18,8 +18,7 @@ struct qz_scope_store {
 
     // A function or blueprint made in the scope that only the scope holds.
     static bool made_here_only(const qz_value& v, const qz_scope* scope) {
-        return (v.is(QZ_FUNCTION) || v.is(QZ_BLUEPRINT)) && v.heap()->refs == 1 &&
-               v.function()->closure.get() == scope;
+        return (v.is(QZ_FUNCTION) || v.is(QZ_BLUEPRINT)) && v.heap()->refs == 1 && v.function()->closure.get() == scope;
     }
 
     // Counting alone never frees two kinds of cycle through a scope:

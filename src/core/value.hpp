@@ -213,8 +213,8 @@ struct qz_dict_entry {
 // definition node (FUNCTION, LAMBDA or BLUEPRINT) supplies the parameter names,
 // body and, for a blueprint, the parent's name and arguments.
 struct qz_function_rec : qz_heap {
-    std::string name;      // "<lambda>" for lambdas
-    qz_node_head_ref def;  // the defining node (qz_function_def gives it as a node)
+    std::string name;            // "<lambda>" for lambdas
+    qz_node_head_ref def;        // the defining node (qz_function_def gives it as a node)
     const qz_scope_ref closure;  // the scope the function was made in
     // Out of line: scopes and nodes are incomplete here.
     qz_function_rec(qz_kind k, qz_scope_ref made_in);
