@@ -96,6 +96,34 @@ void qz_heap_destroy(qz_heap* h) {
     g_heap_pending = nullptr;
 }
 
+// References that a container's own items hold to it. Counting them walks the
+// container, but only containers that have held themselves get here.
+static uint32_t self_references(const qz_heap* container) {
+    uint32_t count = 0;
+    if (container->kind == QZ_LIST) {
+        for (const qz_value& item : static_cast<const qz_list_rec*>(container)->items)
+            count += item.heap() == container;
+    } else {
+        for (const qz_dict_entry& e : static_cast<const qz_dict_rec*>(container)->entries)
+            count += e.value.heap() == container;
+    }
+    return count;
+}
+
+void qz_self_holder_released(qz_heap* container) {
+    if (self_references(container) != container->refs) return;
+    ++container->refs;
+    qz_value keep = qz_value::adopt(container);  // freed last, once its items are gone
+    // Emptied without allocating: the items leave in one swap and go with the local.
+    if (container->kind == QZ_LIST) {
+        std::vector<qz_value, qz_bulk_allocator<qz_value>> items;
+        items.swap(static_cast<qz_list_rec*>(container)->items);
+    } else {
+        std::vector<qz_dict_entry, qz_bulk_allocator<qz_dict_entry>> entries;
+        entries.swap(static_cast<qz_dict_rec*>(container)->entries);
+    }
+}
+
 // ---- constructors ---------------------------------------------------------------
 
 qz_value qz_make_text(std::string text) { return qz_value::adopt(new qz_text_rec(std::move(text))); }
@@ -200,6 +228,7 @@ void qz_list_set(const qz_value& list, size_t index, qz_value item) {
     if (!list.is_list()) return;
     qz_list_rec* rec = list.list();
     if (index < rec->items.size()) {
+        if (item.same_record(list)) rec->held_itself = true;
         rec->items[index] = std::move(item);
         rec->stamp = change_stamp(rec->stamp);
     }
@@ -207,6 +236,7 @@ void qz_list_set(const qz_value& list, size_t index, qz_value item) {
 
 void qz_list_push(const qz_value& list, qz_value item) {
     if (!list.is_list()) return;
+    if (item.same_record(list)) list.list()->held_itself = true;
     list.list()->items.push_back(std::move(item));
     list.list()->stamp = change_stamp(list.list()->stamp);
 }
@@ -215,6 +245,7 @@ void qz_list_insert(const qz_value& list, size_t index, qz_value item) {
     if (!list.is_list()) return;
     auto& items = list.list()->items;
     if (index > items.size()) index = items.size();
+    if (item.same_record(list)) list.list()->held_itself = true;
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
     list.list()->stamp = change_stamp(list.list()->stamp);
 }
@@ -324,6 +355,7 @@ bool qz_dict_set(const qz_value& dict, const qz_value& key, qz_value value, qz_e
     if (!qz_is_dict_key_kind(key)) return refuse_key(err);
     qz_dict_rec* d = dict.dict();
     d->stamp = change_stamp(d->stamp);
+    if (value.same_record(dict)) d->held_itself = true;
     ptrdiff_t at = dict_find(d, key);
     if (at >= 0) {
         d->entries[static_cast<size_t>(at)].value = std::move(value);
@@ -569,11 +601,13 @@ public:
 private:
     void fill_list(const qz_list_rec* src, qz_list_rec* dst) {
         for (const qz_value& item : src->items) dst->items.push_back(copy_of(item));
+        dst->held_itself = src->held_itself;  // the copy holds its own copy where the source held itself
     }
 
     // Same keys in the same order, so the source's index fits the copy as it is.
     void fill_dict(const qz_dict_rec* src, qz_dict_rec* dst) {
         for (const qz_dict_entry& e : src->entries) dst->entries.push_back(qz_dict_entry{e.key, copy_of(e.value)});
+        dst->held_itself = src->held_itself;
         dst->index = src->index;
     }
 

@@ -13,8 +13,9 @@
 // An object and its scope reach each other (self, this, methods), and so do a
 // function and the scope it was made in when that scope holds it; such a cycle
 // is broken when nothing else reaches it (qz_object_released,
-// qz_function_released). Other records that reach themselves (a list inside
-// itself) are never freed.
+// qz_function_released). A list or dictionary inside itself is freed when only
+// its own items reach it (qz_self_holder_released); longer cycles of lists and
+// dictionaries are not.
 #pragma once
 
 #include <cstddef>
@@ -76,7 +77,9 @@ enum qz_kind : uint32_t {
 // Header of every heap record.
 struct qz_heap {
     uint32_t refs = 1;
-    qz_kind kind;
+    qz_kind kind : 8;
+    // Set once a list or dictionary has held itself (see qz_self_holder_released).
+    bool held_itself : 1 = false;
     explicit qz_heap(qz_kind k) : kind(k) {}
 };
 
@@ -98,6 +101,9 @@ void qz_object_released(qz_object_rec* object);
 // Called when a function or blueprint loses a reference but keeps one: frees
 // it and the scope it was made in when only that scope still reaches them.
 void qz_function_released(qz_function_rec* function);
+// Called when a list or dictionary that has held itself loses a reference but
+// keeps some: frees it when only its own items still reach it.
+void qz_self_holder_released(qz_heap* container);
 
 class qz_value {
 public:
@@ -178,6 +184,8 @@ private:
             qz_object_released(object());
         else if (left == 1 && (kind_ == QZ_FUNCTION || kind_ == QZ_BLUEPRINT))
             qz_function_released(function());
+        else if (u_.ptr->held_itself)
+            qz_self_holder_released(u_.ptr);
     }
     qz_kind kind_;
     union {

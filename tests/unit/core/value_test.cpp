@@ -273,17 +273,21 @@ TEST(Value, CopyOfSelfContainingContainers) {
 // A self-containing list whose only reference is its own item, reached through a
 // borrowed reference: equality and copy must still see the cycle.
 TEST(Value, CyclesReachedThroughABorrowedItem) {
+    // Two lists holding each other: once the locals go, each one's only
+    // reference is the other's item (a list holding itself would be freed).
     auto orphan_cycle = [] {
-        qz_value l = list_of({num(1)});
-        qz_list_push(l, l);
-        return &qz_list_get(l, 1);  // `l` goes; the list lives on through its item
+        qz_value outer = list_of({num(1)});
+        qz_value inner = list_of({num(2)});
+        qz_list_push(inner, outer);
+        qz_list_push(outer, inner);
+        return &qz_list_get(outer, 1);  // the locals go; the lists live on through their items
     };
     const qz_value* a = orphan_cycle();
     const qz_value* b = orphan_cycle();
     ASSERT_EQ(a->heap()->refs, 1u);
     EXPECT_TRUE(qz_values_equal(*a, *b));
     qz_value copy = qz_value_copy(*a);
-    EXPECT_TRUE(qz_list_get(copy, 1).same_record(copy));
+    EXPECT_TRUE(qz_list_get(qz_list_get(copy, 1), 1).same_record(copy));
     qz_list_clear(*a);  // frees the list it is an item of
     qz_list_clear(*b);
     qz_list_clear(copy);
