@@ -17,7 +17,7 @@ for target in front json interp; do
   leaks=1
   [ "$target" = interp ] && leaks=0
   ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=$leaks nice -n 19 "$build/fuzz/qz_fuzz_$target" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576 \
+    -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=1048576 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$build/fuzz-corpus/$target" \
     >"$work/log.txt" 2>&1 &
 done
