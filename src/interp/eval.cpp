@@ -341,7 +341,7 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
         case QZ_NODE_TEXT: return qz_node_text_value(node);
         case QZ_NODE_INTERP_TEXT: return eval_interp_text(interp, node, scope, err);
         case QZ_NODE_NAME: {
-            if (const qz_value* v = qz_scope_resolve_any(scope, interp->globals.get(), node->sym)) return *v;
+            if (const qz_value* v = qz_scope_resolve_cached(scope, node->sym, node->lookup)) return *v;
             qz_value v = qz_interpreter_lookup(interp, scope, node->sym, err);
             if (err.failed()) return failed_at(err, node);
             return v;
@@ -365,18 +365,21 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
 
 // ---- helpers shared with assignment and statements ---------------------------------
 
-const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr) {
+const qz_value* qz_object_field(const qz_value& obj, qz_node* attr) {
+    qz_scope* scope = obj.object()->scope.get();
+    if (const qz_value* v = qz_lookup_cache_find(scope, attr->lookup)) return v;
     const qz_names_t& names = qz_names();
     qz_name spaced = attr->sym;
     if (spaced == names.self || spaced == names.this_) return nullptr;
-    qz_scope* scope = obj.object()->scope.get();
     const qz_scope_entry* field = qz_scope_find_own(scope, spaced);
     // A field bound under the name as written (with underscores) counts too; the
     // one bound first wins.
     if (attr->sym2 != spaced && attr->sym2 != names.self && attr->sym2 != names.this_)
         if (const qz_scope_entry* written = qz_scope_find_own(scope, attr->sym2))
             if (!field || written < field) field = written;
-    return field ? &field->value : nullptr;
+    if (!field) return nullptr;
+    qz_lookup_cache_remember_own(attr->lookup, scope, field);
+    return &field->value;
 }
 
 qz_value qz_node_text_value(qz_node* node) {

@@ -23,7 +23,7 @@ struct qz_names_t {
 const qz_names_t& qz_names();
 
 // The field an ATTR node names in an object's own scope (never self/this), or null.
-const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr);
+const qz_value* qz_object_field(const qz_value& obj, qz_node* attr);
 
 // The value of a text literal node.
 qz_value qz_node_text_value(qz_node* node);
