@@ -45,7 +45,7 @@ qz_value failed_at(qz_error& err, const qz_node* node) {
 }
 
 [[gnu::noinline]] qz_value eval_unary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_value v = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value v = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     if (node->op == QZ_OP_NOT) return qz_make_bool(!qz_is_truthy(v));
     if (!v.is_number()) return fail_at(err, node, "Operation not supported");
@@ -121,9 +121,9 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
         if (err.failed()) return qz_value();
         return qz_make_bool(qz_is_truthy(right));
     }
-    qz_value a = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value a = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
-    qz_value b = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    qz_value b = qz_eval_operand(interp, node->b.get(), scope, err);
     if (err.failed()) return qz_value();
 
     // Numbers first: the common case of loops and arithmetic.
@@ -190,7 +190,7 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
         node->items[0]->kind == QZ_NODE_NAME)
         return eval_history(node, scope, node->items[0]->sym, err);
 
-    qz_value fn = qz_interpreter_eval_expr(interp, callee, scope, err);
+    qz_value fn = qz_eval_operand(interp, callee, scope, err);
     if (err.failed()) return qz_value();
     size_t argc = node->items.size();
     qz_value small[4];
@@ -201,7 +201,7 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
         args = large.data();
     }
     for (size_t i = 0; i < argc; ++i) {
-        args[i] = qz_interpreter_eval_expr(interp, node->items[i].get(), scope, err);
+        args[i] = qz_eval_operand(interp, node->items[i].get(), scope, err);
         if (err.failed()) return qz_value();
     }
     qz_value result = qz_interpreter_call_function(interp, fn, args, argc, scope, err);
@@ -210,9 +210,9 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
 }
 
 [[gnu::noinline]] qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value obj = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
-    qz_value index = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    qz_value index = qz_eval_operand(interp, node->b.get(), scope, err);
     if (err.failed()) return qz_value();
     if (node->flag == 0 && node->a->kind == QZ_NODE_NAME && index.is_number() && index.num() == -1)
         return eval_history(node, scope, node->a->sym, err);
@@ -279,7 +279,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
 }
 
 [[gnu::noinline]] qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value obj = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     if (!obj.is(QZ_OBJECT)) return fail_at(err, node, "Attributes are only available on blueprint objects");
     if (const qz_value* v = qz_object_field(obj, node)) return *v;
