@@ -4,9 +4,10 @@
 
 struct qz_layout {
     uint32_t count = 0;  // entries in a scope of this layout
-    // The layouts one binding on, by the name bound: the first few met here,
-    // the rest in the table. A memo, so it may change on a const layout.
-    static constexpr size_t NEAR = 4;
+    // The layouts one binding on, by the name bound: a small table indexed by
+    // the name's hash, backed by the big table for names that collide there.
+    // A memo, so it may change on a const layout.
+    static constexpr size_t NEAR = 8;
     mutable qz_name near_names[NEAR] = {};
     mutable const qz_layout* near_next[NEAR] = {};
 };
@@ -36,14 +37,14 @@ const qz_layout* layout_from_table(const qz_layout* from, qz_name name) {
 // The layout of a scope of layout `from` once it binds `name`.
 const qz_layout* layout_after(const qz_layout* from, qz_name name) {
     if (from == &g_unshared_layout) return from;
-    for (size_t i = 0; i < qz_layout::NEAR; ++i) {
-        if (from->near_names[i] == name) return from->near_next[i];
-        if (!from->near_names[i]) {
-            from->near_names[i] = name;
-            return from->near_next[i] = layout_from_table(from, name);
-        }
+    size_t i = name->hash % qz_layout::NEAR;
+    if (from->near_names[i] == name) return from->near_next[i];
+    const qz_layout* next = layout_from_table(from, name);
+    if (!from->near_names[i]) {
+        from->near_names[i] = name;
+        from->near_next[i] = next;
     }
-    return layout_from_table(from, name);
+    return next;
 }
 
 }  // namespace

@@ -186,8 +186,8 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
 
 [[gnu::noinline]] qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_node* callee = node->a.get();
-    if (callee->kind == QZ_NODE_NAME && callee->sym == qz_names().prev && node->items.size() == 1 &&
-        node->items[0]->kind == QZ_NODE_NAME)
+    if (callee->kind == QZ_NODE_NAME && node->items.size() == 1 && node->items[0]->kind == QZ_NODE_NAME &&
+        callee->sym == qz_names().prev)
         return eval_history(node, scope, node->items[0]->sym, err);
 
     qz_value fn = qz_eval_operand(interp, callee, scope, err);
