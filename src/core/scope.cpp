@@ -29,9 +29,12 @@ struct layout_key_hash {
 const qz_layout* layout_from_table(const qz_layout* from, qz_name name) {
     // Never destroyed: scopes may die during exit.
     static auto* table = new std::unordered_map<layout_key, const qz_layout*, layout_key_hash>;
-    auto [at, added] = table->try_emplace({from, name}, nullptr);
-    if (added) at->second = table->size() > LAYOUT_LIMIT ? &g_unshared_layout : new qz_layout{from->count + 1};
-    return at->second;
+    auto at = table->find({from, name});
+    if (at != table->end()) return at->second;
+    if (table->size() >= LAYOUT_LIMIT) return &g_unshared_layout;
+    const qz_layout* next = new qz_layout{from->count + 1};
+    table->emplace(layout_key{from, name}, next);
+    return next;
 }
 
 // The layout of a scope of layout `from` once it binds `name`.
