@@ -26,6 +26,18 @@ qz_error& qz_error_ok(qz_error& err) {
     return err;
 }
 
+qz_value qz_error_take_return(qz_error& err) {
+    qz_value value = err.has_return_value ? std::move(err.return_value) : qz_make_number(0);
+    err.kind = QZ_OK;
+    err.has_return_value = false;
+    // A return signal holds nothing else unless a position was given to it on the way.
+    if (err.pos.src || !err.message.empty() || err.has_value || err.value.is_heap())
+        clear_fields(err);
+    else
+        err.title.clear();
+    return value;
+}
+
 qz_error& qz_error_make(qz_error& err, int kind, const qz_pos* pos, const char* title, const std::string& message) {
     clear_fields(err);
     err.kind = kind;
@@ -60,17 +72,19 @@ namespace {
 
 // Return, break and continue carry no position and an empty message; they pass
 // through every call, so they skip the general constructor's work.
-qz_error& make_signal(qz_error& err, int kind, std::string_view title) {
+qz_error& make_signal(qz_error& err, int kind, const std::string& title) {
     clear_fields(err);
     err.kind = kind;
-    err.title.assign(title);
+    err.title = title;  // copying a short string is cheaper than assigning a literal
     return err;
 }
+
+const std::string RETURN_TITLE = "Return";
 
 }  // namespace
 
 qz_error& qz_return_signal(qz_error& err, const qz_value* value) {
-    make_signal(err, QZ_SIG_RETURN, "Return");
+    make_signal(err, QZ_SIG_RETURN, RETURN_TITLE);
     if (value) {
         err.return_value = *value;
         err.has_return_value = true;
@@ -78,13 +92,19 @@ qz_error& qz_return_signal(qz_error& err, const qz_value* value) {
     return err;
 }
 
-qz_error& qz_break_signal(qz_error& err) { return make_signal(err, QZ_SIG_BREAK, "Break"); }
+qz_error& qz_break_signal(qz_error& err) {
+    static const std::string title = "Break";
+    return make_signal(err, QZ_SIG_BREAK, title);
+}
 
-qz_error& qz_continue_signal(qz_error& err) { return make_signal(err, QZ_SIG_CONTINUE, "Continue"); }
+qz_error& qz_continue_signal(qz_error& err) {
+    static const std::string title = "Continue";
+    return make_signal(err, QZ_SIG_CONTINUE, title);
+}
 
 bool qz_take_interrupt(qz_error& err) {
     if (!qz_os_take_interrupt()) return false;
-    make_signal(err, QZ_SIG_INTERRUPT, "Interrupted");
+    make_signal(err, QZ_SIG_INTERRUPT, std::string("Interrupted"));
     return true;
 }
 

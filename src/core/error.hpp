@@ -70,6 +70,10 @@ qz_error& qz_continue_signal(qz_error& err);
 // When Ctrl-C is pending: takes it, makes err the interrupt signal and returns true.
 bool qz_take_interrupt(qz_error& err);
 
+// Ends a return signal: err becomes QZ_OK as qz_error_ok makes it, and the
+// returned value comes back (the number 0 when `return` gave none).
+qz_value qz_error_take_return(qz_error& err);
+
 // Releases everything the record holds; the kind stays as it was.
 void qz_error_free(qz_error& err);
 

@@ -6,12 +6,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 struct qz_name_rec {
     std::string text;
     size_t hash;
+    // Where a scope last held this name: scopes of one function or blueprint
+    // bind their names in the same order, so a lookup tries that place first.
+    // Only a guess, checked before use, so it may change on a const record.
+    mutable uint32_t slot_hint = 0;
 };
 
 using qz_name = const qz_name_rec*;

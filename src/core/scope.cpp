@@ -1,5 +1,57 @@
 #include "core/scope.hpp"
 
+#include <unordered_map>
+
+struct qz_layout {
+    uint32_t count = 0;  // entries in a scope of this layout
+    // The layouts one binding on, by the name bound: a small table indexed by
+    // the name's hash, backed by the big table for names that collide there.
+    // A memo, so it may change on a const layout.
+    static constexpr size_t NEAR = 8;
+    mutable qz_name near_names[NEAR] = {};
+    mutable const qz_layout* near_next[NEAR] = {};
+};
+
+namespace {
+
+// Past this many layouts (a program that binds ever new orders of names),
+// further scopes get the unshared layout, which no cache remembers.
+constexpr size_t LAYOUT_LIMIT = size_t{1} << 16;
+
+constinit qz_layout g_empty_layout;
+constinit qz_layout g_unshared_layout;
+
+using layout_key = std::pair<const qz_layout*, qz_name>;
+struct layout_key_hash {
+    size_t operator()(const layout_key& k) const { return std::hash<const void*>{}(k.first) * 31 + k.second->hash; }
+};
+
+const qz_layout* layout_from_table(const qz_layout* from, qz_name name) {
+    // Never destroyed: scopes may die during exit.
+    static auto* table = new std::unordered_map<layout_key, const qz_layout*, layout_key_hash>;
+    auto at = table->find({from, name});
+    if (at != table->end()) return at->second;
+    if (table->size() >= LAYOUT_LIMIT) return &g_unshared_layout;
+    const qz_layout* next = new qz_layout{from->count + 1};
+    table->emplace(layout_key{from, name}, next);
+    return next;
+}
+
+// The layout of a scope of layout `from` once it binds `name`.
+const qz_layout* layout_after(const qz_layout* from, qz_name name) {
+    if (from == &g_unshared_layout) return from;
+    size_t i = name->hash % qz_layout::NEAR;
+    if (from->near_names[i] == name) return from->near_next[i];
+    const qz_layout* next = layout_from_table(from, name);
+    if (!from->near_names[i]) {
+        from->near_names[i] = name;
+        from->near_next[i] = next;
+    }
+    return next;
+}
+
+}  // namespace
+
 // The scope module's access to a scope's storage.
 struct qz_scope_store {
     static std::vector<qz_scope_entry>& entries(qz_scope* s) { return s->entries_; }
@@ -7,13 +59,21 @@ struct qz_scope_store {
 
     static qz_scope_entry* find(qz_scope* s, qz_name name) {
         auto& entries = s->entries_;
+        size_t hint = name->slot_hint;
+        if (hint < entries.size() && entries[hint].name == name) return &entries[hint];
+        qz_scope_entry* found = nullptr;
         if (!s->index_.active()) {
             for (qz_scope_entry& e : entries)
-                if (e.name == name) return &e;
-            return nullptr;
+                if (e.name == name) {
+                    found = &e;
+                    break;
+                }
+        } else {
+            ptrdiff_t at = s->index_.find(name->hash, [&](size_t i) { return entries[i].name == name; });
+            if (at >= 0) found = &entries[static_cast<size_t>(at)];
         }
-        ptrdiff_t at = s->index_.find(name->hash, [&](size_t i) { return entries[i].name == name; });
-        return at < 0 ? nullptr : &entries[static_cast<size_t>(at)];
+        if (found) name->slot_hint = static_cast<uint32_t>(found - entries.data());
+        return found;
     }
 
     // A function or blueprint made in the scope that only the scope holds.
@@ -58,6 +118,8 @@ struct qz_scope_store {
         }
     }
 
+    static void set_empty_layout(qz_scope* s) { s->layout_ = &g_empty_layout; }
+
     static qz_scope_entry* append(qz_scope* s, qz_name name, bool local) {
         auto& entries = s->entries_;
         // Call scopes mostly hold a few names: one allocation instead of three growth steps.
@@ -65,6 +127,7 @@ struct qz_scope_store {
         qz_scope_entry& e = entries.emplace_back();
         e.name = name;
         e.local = local;
+        s->layout_ = layout_after(s->layout_, name);
         s->index_.after_append(entries.size(), [&](size_t i) { return entries[i].name->hash; });
         return &entries.back();
     }
@@ -88,35 +151,37 @@ constexpr size_t SCOPE_POOL_LIMIT = 0;
 constexpr size_t SCOPE_POOL_LIMIT = 256;
 #endif
 
-std::vector<qz_scope*>& scope_pool() {
-    static auto* pool = new std::vector<qz_scope*>;  // never destroyed: scopes may die during exit
-    return *pool;
-}
+// A plain array, not a vector: nothing to construct before a scope is first
+// made, and nothing destroyed at exit while scopes may still die.
+struct scope_pool {
+    qz_scope* scopes[SCOPE_POOL_LIMIT > 0 ? SCOPE_POOL_LIMIT : 1];
+    size_t size;
+};
+constinit scope_pool g_pool{};
 
 void recycle(qz_scope* s) {
-    std::vector<qz_scope*>& pool = scope_pool();
     std::vector<qz_scope_entry>& entries = qz_scope_store::entries(s);
-    if (pool.size() >= SCOPE_POOL_LIMIT || qz_scope_store::index(s).active() || entries.capacity() > 16) {
+    if (g_pool.size >= SCOPE_POOL_LIMIT || qz_scope_store::index(s).active() || entries.capacity() > 16) {
         delete s;
         return;
     }
     s->parent.reset();
     entries.clear();
+    qz_scope_store::set_empty_layout(s);
     s->is_function = false;
     s->refs = 1;
-    pool.push_back(s);
+    g_pool.scopes[g_pool.size++] = s;
 }
 
 }  // namespace
 
 qz_scope_ref qz_scope_new(qz_scope_ref parent) {
-    std::vector<qz_scope*>& pool = scope_pool();
     qz_scope* s;
-    if (pool.empty()) {
+    if (g_pool.size == 0) {
         s = new qz_scope();
+        qz_scope_store::set_empty_layout(s);
     } else {
-        s = pool.back();
-        pool.pop_back();
+        s = g_pool.scopes[--g_pool.size];
     }
     s->parent = std::move(parent);
     return qz_scope_ref::adopt(s);
@@ -159,6 +224,35 @@ qz_binding qz_scope_lookup(qz_scope* scope, qz_name name) {
         for (qz_scope* s = scope; s; s = s->parent.get())
             if (qz_scope_entry* e = qz_scope_store::find(s, name)) return {s, e, false};
     return {};
+}
+
+const qz_value* qz_scope_resolve_and_remember(qz_scope* scope, qz_name name, qz_lookup_cache& cache) {
+    if (!name) return nullptr;
+    qz_lookup_cache seen;
+    bool cacheable = true;
+    uint32_t depth = 0;
+    for (qz_scope* s = scope; s; s = s->parent.get(), ++depth) {
+        if (depth < qz_lookup_cache::DEPTH && s->layout() != &g_unshared_layout)
+            seen.layouts[depth] = s->layout();
+        else
+            cacheable = false;
+        qz_scope_entry* e = qz_scope_store::find(s, name);
+        if (!e) continue;
+        if (cacheable) {
+            seen.depth = depth;
+            seen.index = static_cast<uint32_t>(e - qz_scope_store::entries(s).data());
+            cache = seen;
+        }
+        return &e->value;
+    }
+    return nullptr;
+}
+
+void qz_lookup_cache_remember_own(qz_lookup_cache& cache, const qz_scope* scope, const qz_scope_entry* entry) {
+    if (scope->layout() == &g_unshared_layout) return;
+    cache = qz_lookup_cache();
+    cache.layouts[0] = scope->layout();
+    cache.index = static_cast<uint32_t>(entry - scope->entries().data());
 }
 
 bool qz_scope_contains(qz_scope* scope, qz_name name) { return qz_scope_lookup(scope, name).entry != nullptr; }

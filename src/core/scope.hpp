@@ -78,6 +78,23 @@ private:
     std::unique_ptr<trail> trail_;  // set while the newest value follows a container
 };
 
+// The names a scope holds, in binding order. Scopes that bound the same names
+// in the same order share one layout record (a call scope of a function binds
+// its parameters and locals in the same order each time), so equal layouts
+// mean the same names at the same places. Layouts live as long as the process.
+struct qz_layout;
+
+// What a name read found last time: the layouts of the scopes it walked, the
+// reading scope first, and the place of the entry in the last of them. Where
+// the scopes on a chain have those layouts again, the nearer ones still lack
+// the name and the last holds it at that place, so the read needs no search.
+struct qz_lookup_cache {
+    static constexpr uint32_t DEPTH = 4;
+    const qz_layout* layouts[DEPTH] = {};  // no scope has a null layout: empty never matches
+    uint32_t depth = 0;                    // layouts[depth] belongs to the scope holding the name
+    uint32_t index = 0;
+};
+
 struct qz_scope_entry {
     qz_name name;
     qz_value value;
@@ -94,12 +111,16 @@ struct qz_scope {
     // The scope's own entries in binding order, for walking; valid until an entry is added.
     std::span<const qz_scope_entry> entries() const { return {entries_.data(), entries_.size()}; }
     // Room for `count` entries without growing (call scopes know their parameter count).
-    void reserve(size_t count) { entries_.reserve(count); }
+    void reserve(size_t count) {
+        if (entries_.capacity() < count) entries_.reserve(count);
+    }
+    const qz_layout* layout() const { return layout_; }
 
 private:
     friend struct qz_scope_store;
     std::vector<qz_scope_entry> entries_;
-    qz_hash_index<8, 32> index_;  // empty while the scope is small enough to scan
+    const qz_layout* layout_ = nullptr;  // set by qz_scope_new
+    qz_hash_index<8, 32> index_;         // empty while the scope is small enough to scan
 };
 
 qz_scope_ref qz_scope_new(qz_scope_ref parent);
@@ -119,6 +140,28 @@ struct qz_binding {
 
 // The nearest entry of that name on the chain (the scope itself first); all null when none.
 qz_binding qz_scope_lookup(qz_scope* scope, qz_name name);
+
+// The value the cache remembers for a read in `scope`, or null when the layouts
+// on the chain differ from the remembered ones.
+inline const qz_value* qz_lookup_cache_find(const qz_scope* scope, const qz_lookup_cache& cache) {
+    for (uint32_t i = 0;; ++i) {
+        if (!scope || scope->layout() != cache.layouts[i]) return nullptr;
+        if (i == cache.depth) return &scope->entries()[cache.index].value;
+        scope = scope->parent.get();
+    }
+}
+
+// As qz_scope_resolve, and the cache remembers the answer for the next read.
+const qz_value* qz_scope_resolve_and_remember(qz_scope* scope, qz_name name, qz_lookup_cache& cache);
+
+// qz_scope_resolve through the cache: no search while the layouts stay the same.
+inline const qz_value* qz_scope_resolve_cached(qz_scope* scope, qz_name name, qz_lookup_cache& cache) {
+    if (const qz_value* v = qz_lookup_cache_find(scope, cache)) return v;
+    return qz_scope_resolve_and_remember(scope, name, cache);
+}
+
+// Remembers that `entry`, one of the scope's own, answers reads of it.
+void qz_lookup_cache_remember_own(qz_lookup_cache& cache, const qz_scope* scope, const qz_scope_entry* entry);
 
 bool qz_scope_contains(qz_scope* scope, qz_name name);
 // The nearest scope on the chain (the scope itself first) that has an entry of that name.

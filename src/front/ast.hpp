@@ -14,6 +14,7 @@
 #include "core/name.hpp"
 #include "core/pos.hpp"
 #include "core/ref.hpp"
+#include "core/scope.hpp"
 #include "core/value.hpp"
 
 enum qz_node_kind : int {
@@ -138,6 +139,8 @@ struct qz_node : qz_node_head {
 
     // The runtime value of a TEXT literal, made on first evaluation and shared.
     qz_value cached;
+    // Where a NAME read, or an ATTR read of a field, found its name last time.
+    qz_lookup_cache lookup;
 
     qz_node(int k, qz_pos p) : kind(k), pos(std::move(p)) {}
 

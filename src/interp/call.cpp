@@ -50,11 +50,7 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
     bind_params(call_scope.get(), params, args, argc);
     call_scope->is_function = true;
     qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
-    if (err.kind == QZ_SIG_RETURN) {
-        qz_value result = err.has_return_value ? std::move(err.return_value) : qz_make_number(0);
-        qz_error_ok(err);
-        return result;
-    }
+    if (err.kind == QZ_SIG_RETURN) return qz_error_take_return(err);
     if (err.failed()) return qz_value();
     return qz_make_number(0);
 }

@@ -45,7 +45,7 @@ qz_value failed_at(qz_error& err, const qz_node* node) {
 }
 
 [[gnu::noinline]] qz_value eval_unary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_value v = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value v = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     if (node->op == QZ_OP_NOT) return qz_make_bool(!qz_is_truthy(v));
     if (!v.is_number()) return fail_at(err, node, "Operation not supported");
@@ -121,9 +121,9 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
         if (err.failed()) return qz_value();
         return qz_make_bool(qz_is_truthy(right));
     }
-    qz_value a = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value a = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
-    qz_value b = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    qz_value b = qz_eval_operand(interp, node->b.get(), scope, err);
     if (err.failed()) return qz_value();
 
     // Numbers first: the common case of loops and arithmetic.
@@ -186,11 +186,11 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
 
 [[gnu::noinline]] qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_node* callee = node->a.get();
-    if (callee->kind == QZ_NODE_NAME && callee->sym == qz_names().prev && node->items.size() == 1 &&
-        node->items[0]->kind == QZ_NODE_NAME)
+    if (callee->kind == QZ_NODE_NAME && node->items.size() == 1 && node->items[0]->kind == QZ_NODE_NAME &&
+        callee->sym == qz_names().prev)
         return eval_history(node, scope, node->items[0]->sym, err);
 
-    qz_value fn = qz_interpreter_eval_expr(interp, callee, scope, err);
+    qz_value fn = qz_eval_operand(interp, callee, scope, err);
     if (err.failed()) return qz_value();
     size_t argc = node->items.size();
     qz_value small[4];
@@ -201,7 +201,7 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
         args = large.data();
     }
     for (size_t i = 0; i < argc; ++i) {
-        args[i] = qz_interpreter_eval_expr(interp, node->items[i].get(), scope, err);
+        args[i] = qz_eval_operand(interp, node->items[i].get(), scope, err);
         if (err.failed()) return qz_value();
     }
     qz_value result = qz_interpreter_call_function(interp, fn, args, argc, scope, err);
@@ -210,9 +210,9 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
 }
 
 [[gnu::noinline]] qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value obj = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
-    qz_value index = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    qz_value index = qz_eval_operand(interp, node->b.get(), scope, err);
     if (err.failed()) return qz_value();
     if (node->flag == 0 && node->a->kind == QZ_NODE_NAME && index.is_number() && index.num() == -1)
         return eval_history(node, scope, node->a->sym, err);
@@ -279,7 +279,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
 }
 
 [[gnu::noinline]] qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_value obj = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value obj = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
     if (!obj.is(QZ_OBJECT)) return fail_at(err, node, "Attributes are only available on blueprint objects");
     if (const qz_value* v = qz_object_field(obj, node)) return *v;
@@ -341,7 +341,7 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
         case QZ_NODE_TEXT: return qz_node_text_value(node);
         case QZ_NODE_INTERP_TEXT: return eval_interp_text(interp, node, scope, err);
         case QZ_NODE_NAME: {
-            if (const qz_value* v = qz_scope_resolve_any(scope, interp->globals.get(), node->sym)) return *v;
+            if (const qz_value* v = qz_scope_resolve_cached(scope, node->sym, node->lookup)) return *v;
             qz_value v = qz_interpreter_lookup(interp, scope, node->sym, err);
             if (err.failed()) return failed_at(err, node);
             return v;
@@ -365,18 +365,21 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
 
 // ---- helpers shared with assignment and statements ---------------------------------
 
-const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr) {
+const qz_value* qz_object_field(const qz_value& obj, qz_node* attr) {
+    qz_scope* scope = obj.object()->scope.get();
+    if (const qz_value* v = qz_lookup_cache_find(scope, attr->lookup)) return v;
     const qz_names_t& names = qz_names();
     qz_name spaced = attr->sym;
     if (spaced == names.self || spaced == names.this_) return nullptr;
-    qz_scope* scope = obj.object()->scope.get();
     const qz_scope_entry* field = qz_scope_find_own(scope, spaced);
     // A field bound under the name as written (with underscores) counts too; the
     // one bound first wins.
     if (attr->sym2 != spaced && attr->sym2 != names.self && attr->sym2 != names.this_)
         if (const qz_scope_entry* written = qz_scope_find_own(scope, attr->sym2))
             if (!field || written < field) field = written;
-    return field ? &field->value : nullptr;
+    if (!field) return nullptr;
+    qz_lookup_cache_remember_own(attr->lookup, scope, field);
+    return &field->value;
 }
 
 qz_value qz_node_text_value(qz_node* node) {

@@ -72,6 +72,11 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     finish_loop(err, interp, node, scope, in_function, loop_depth, broke);
 }
 
+// Whether a counter is a whole number (cheaper than std::round, a library call).
+bool is_whole(double h) {
+    return std::fabs(h) < 9007199254740992.0 && static_cast<double>(static_cast<long long>(h)) == h;
+}
+
 [[gnu::noinline]] void exec_for_range(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
                                       bool in_function, int loop_depth) {
     qz_value start = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -96,8 +101,11 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     bool broke = false;
     for (double h = from; step > 0 ? h <= to + 1e-12 : h >= to - 1e-12;) {
         // The counter snaps to a whole number it is within 1e-12 of, so 0 to 1 step 0.1 ends at 1.
-        double nearest = std::round(h);
-        double shown = std::fabs(h - nearest) <= 1e-12 ? nearest : h;
+        double shown = h;
+        if (!is_whole(h)) {
+            double nearest = std::round(h);
+            if (std::fabs(h - nearest) <= 1e-12) shown = nearest;
+        }
         qz_interpreter_assign_name(err, interp, scope, node->sym, qz_make_number(shown), node->a->pos, false);
         if (err.failed()) return;
         qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
@@ -195,7 +203,7 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
 [[gnu::noinline]] void exec_return(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
                                    bool in_function) {
     if (!in_function) return fail_at(err, node->pos, "'return' can only be used inside a function");
-    qz_value v = node->a ? qz_interpreter_eval_expr(interp, node->a.get(), scope, err) : qz_make_number(0);
+    qz_value v = node->a ? qz_eval_operand(interp, node->a.get(), scope, err) : qz_make_number(0);
     if (err.failed()) return;
     qz_return_signal(err, &v);
 }

@@ -22,8 +22,18 @@ struct qz_names_t {
 };
 const qz_names_t& qz_names();
 
+// Evaluates an expression as qz_interpreter_eval_expr does. Numbers and names
+// read before are the most common operands, and taking them here saves a trip
+// through the dispatcher.
+inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    if (node->kind == QZ_NODE_NUMBER) return qz_make_number(node->number);
+    if (node->kind == QZ_NODE_NAME)
+        if (const qz_value* v = qz_lookup_cache_find(scope, node->lookup)) return *v;
+    return qz_interpreter_eval_expr(interp, node, scope, err);
+}
+
 // The field an ATTR node names in an object's own scope (never self/this), or null.
-const qz_value* qz_object_field(const qz_value& obj, const qz_node* attr);
+const qz_value* qz_object_field(const qz_value& obj, qz_node* attr);
 
 // The value of a text literal node.
 qz_value qz_node_text_value(qz_node* node);

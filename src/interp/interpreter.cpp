@@ -73,16 +73,20 @@ double floored_mod(double left, double right) {
     // Whole numbers that doubles hold exactly take the integer path: the same
     // result as fmod, many times faster.
     constexpr double exact = 9007199254740992.0;  // 2^53
-    if (left == std::trunc(left) && right == std::trunc(right) && std::fabs(left) < exact && std::fabs(right) < exact) {
-        long long l = static_cast<long long>(left), r = static_cast<long long>(right);
+    long long l = 0, r = 0;
+    if (std::fabs(left) < exact && std::fabs(right) < exact) {
+        l = static_cast<long long>(left);
+        r = static_cast<long long>(right);
+    }
+    if (static_cast<double>(l) == left && static_cast<double>(r) == right) {
         long long m = l % r;
         if (m != 0 && ((m < 0) != (r < 0))) m += r;
         return static_cast<double>(m);
     }
-    double r = std::fmod(left, right);
-    if (r == 0) return r;
-    if ((r < 0) != (right < 0)) return r + right;
-    return r;
+    double rest = std::fmod(left, right);
+    if (rest == 0) return rest;
+    if ((rest < 0) != (right < 0)) return rest + right;
+    return rest;
 }
 
 }  // namespace
