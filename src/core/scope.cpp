@@ -238,6 +238,26 @@ qz_history::kept& qz_history::append_slot(qz_value value) {
 
 void qz_history::push(qz_value value) { append_slot(std::move(value)); }
 
+qz_value& qz_history::settle(kept& slot) {
+    if (slot.text_size != WHOLE) {
+        slot.value = qz_make_text(std::string_view(slot.value.text()).substr(0, slot.text_size));
+        slot.text_size = WHOLE;
+    }
+    return slot.value;
+}
+
+bool qz_history::grow_text(const qz_value& text, std::string_view tail) {
+    qz_text_rec* record = text.text_rec();
+    uint32_t views = 0;
+    for (const kept& slot : values_)
+        if (slot.text_size != WHOLE && slot.value.heap() == record) ++views;
+    // Any other holder (a second variable, a list, a reader) must keep seeing the text unchanged.
+    if (record->refs != 1 + views) return false;
+    append_slot(text).text_size = record->s.size();
+    record->s.append(tail);
+    return true;
+}
+
 const qz_value& qz_history::push_copy(const qz_value& container) {
     uint64_t stamp = qz_container_stamp(container);
     uint64_t change = qz_last_container_change();
