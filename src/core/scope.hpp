@@ -39,12 +39,13 @@ constexpr int QZ_HISTORY_LIMIT = 10;
 // grow_text). A view becomes a text of its own only when it is read.
 class qz_history {
 public:
-    bool empty() const { return values_.empty(); }
-    size_t size() const { return values_.size(); }
-    const qz_value& operator[](size_t i) const { return settle(values_[i]); }
+    bool empty() const { return !held_ || held_->ring.empty(); }
+    size_t size() const { return held_ ? held_->ring.size() : 0; }
+    // The i-th value, oldest first.
+    const qz_value& operator[](size_t i) const { return settle(held_->at(i)); }
     // The newest value, or null.
-    const qz_value* newest() const { return values_.empty() ? nullptr : &settle(values_.back()); }
-    qz_value* newest() { return values_.empty() ? nullptr : &settle(values_.back()); }
+    const qz_value* newest() const { return empty() ? nullptr : &settle(held_->newest()); }
+    qz_value* newest() { return empty() ? nullptr : &settle(held_->newest()); }
 
     // Appends, dropping the oldest value beyond the limit.
     void push(qz_value value);
@@ -87,9 +88,20 @@ private:
         qz_value key;
         qz_value value;  // a private copy
     };
+    // Made with the first value: most variables never get one, and an empty
+    // history costs a variable one pointer. The values form a ring, so that
+    // dropping the oldest moves nothing: once it is full, `oldest` is the slot
+    // the next value takes. Reading a view settles it in place, which shows
+    // the same value.
+    struct store {
+        std::vector<kept> ring;
+        size_t oldest = 0;
+        std::unique_ptr<trail> following;  // set while the newest value follows a container
+        kept& at(size_t i) { return ring[(oldest + i) % ring.size()]; }
+        kept& newest() { return at(ring.size() - 1); }
+    };
     kept& append_slot(qz_value value);
-    mutable std::vector<kept> values_;  // mutable: reading a view settles it, which shows the same value
-    std::unique_ptr<trail> trail_;      // set while the newest value follows a container
+    std::unique_ptr<store> held_;
 };
 
 struct qz_scope_entry {

@@ -196,20 +196,25 @@ bool compound_result(int op, const qz_value& current, const qz_value& operand, q
     return false;
 }
 
-// `name += operand` where the scope's own variable holds a text that nothing
-// else holds: the text grows in place (its history keeps the replaced text as
-// a view), so a loop of appends costs linear time. False, with nothing done,
-// when that does not apply.
-bool append_to_own_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, const qz_value& operand) {
+// `name += operand` where the scope's own variable holds `current`, a text
+// that nothing else holds: the text grows in place (its history keeps the
+// replaced text as a view), so a loop of appends costs linear time. False,
+// with nothing changed, when that does not apply.
+bool append_to_own_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, const qz_value& operand,
+                        qz_value& current) {
     if (node->op != QZ_OP_PLUS || node->a->kind != QZ_NODE_NAME) return false;
     qz_name name = node->a->sym;
     // The variable read is the one written only when the scope owns it.
     qz_scope_entry* own = qz_scope_find_own(scope, name);
-    if (!own || !own->value.is_text()) return false;
+    if (!own || !own->value.same_record(current)) return false;
     std::string shown;
     std::string_view tail = text_tail(operand, &shown);
     qz_binding binding = qz_scope_bind(scope, name, false);  // sets the local mark as any assignment does
-    if (!binding.entry->history.grow_text(binding.entry->value, tail)) return false;
+    current = qz_value();                                    // the variable's own reference is the one that counts
+    if (!binding.entry->history.grow_text(binding.entry->value, tail)) {
+        current = binding.entry->value;
+        return false;
+    }
     if (change_observed(interp, name))
         record_change(interp, name, binding.scope, binding.entry->history.newest(), binding.entry->value, node->pos);
     return true;
@@ -218,9 +223,9 @@ bool append_to_own_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, 
 void exec_compound(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_value operand = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
     if (err.failed()) return;
-    if (append_to_own_text(interp, node, scope, operand)) return;
     qz_value current = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
+    if (current.is_text() && append_to_own_text(interp, node, scope, operand, current)) return;
     qz_value result;
     if (!compound_result(node->op, current, operand, &result, err, node->pos)) return;
     current = qz_value();  // a list no longer held here needs no history copy
