@@ -34,6 +34,7 @@ BASE_SIZES = {
     "watched_append": 1000,
     "shared": 1000,
     "drop_objects": 10000,
+    "kept_objects": 3000,
     "text_append": 3000,
     "file_lines": 3000,
 }
