@@ -35,6 +35,7 @@ BASE_SIZES = {
     "shared": 1000,
     "drop_objects": 10000,
     "drop_closures": 10000,
+    "kept_objects": 3000,
     "text_append": 3000,
     "file_lines": 3000,
 }

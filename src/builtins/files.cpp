@@ -90,16 +90,30 @@ bool read_target(const qz_file_target& target, std::string* out, qz_error& err) 
     return true;
 }
 
-// Writes through an open stream and flushes; false with errno set on failure.
-// Repositioning first (to the end, or where the stream stands) is what makes a
-// write after a read legal on an update stream.
-bool write_stream(std::FILE* stream, std::string_view data, bool at_end) {
+// Writes through an open stream at `whence` (SEEK_END, SEEK_CUR, or -1 for
+// where it stands) and flushes; false with errno set on failure.
+// Repositioning is what makes a write after a read legal on an update stream.
+bool write_stream(std::FILE* stream, std::string_view data, int whence) {
     std::clearerr(stream);
     errno = 0;
-    std::fseek(stream, 0, at_end ? SEEK_END : SEEK_CUR);
+    if (whence >= 0) std::fseek(stream, 0, whence);
     bool all = std::fwrite(data.data(), 1, data.size(), stream) == data.size();
     bool flushed = std::fflush(stream) == 0;
     return all && flushed;
+}
+
+// Appends a line through a handle: at the end of the file, whatever else wrote
+// to it meanwhile. A handle that only writes can skip moving there (two system
+// calls a line) when it already stands at the end: always in append mode,
+// where every write lands at the end, and in write mode while the file's size
+// is still where the handle's last line ended. False with errno set on failure.
+bool append_through_handle(qz_file_rec* file, std::string_view line) {
+    bool write_only = file->mode == "w";
+    long long size = write_only ? qz_os_stream_size(file->stream) : -1;
+    bool at_end = file->mode == "a" || (size >= 0 && size == file->appended_end);
+    bool ok = write_stream(file->stream, line, at_end ? -1 : SEEK_END);
+    file->appended_end = ok && size >= 0 ? size + static_cast<long long>(line.size()) : -1;
+    return ok;
 }
 
 enum class write_outcome { ok, open_failed, short_write, close_failed };
@@ -269,7 +283,8 @@ qz_value qz_builtin_write_text(qz_interpreter* interp, const qz_value* args, siz
     qz_file_target target;
     if (!qz_file_handle_or_path(args[0], QZ_FILE_FOR_WRITE, &target, err)) return {};
     if (target.is_handle) {
-        if (!write_stream(target.stream, *text, false))
+        args[0].file()->appended_end = -1;  // the stream moves
+        if (!write_stream(target.stream, *text, SEEK_CUR))
             return fail_on_path(err, "Could not write", target.path, qz_os_error_text(errno));
     } else {
         int errnum = 0;
@@ -294,7 +309,7 @@ qz_value qz_builtin_append_line(qz_interpreter* interp, const qz_value* args, si
     bool ok = true;
     int errnum = 0;
     if (target.is_handle) {
-        ok = write_stream(target.stream, line, true);
+        ok = append_through_handle(args[0].file(), line);
         errnum = errno;
     } else {
         ok = write_file(target.path, "ab", line, &errnum) == write_outcome::ok;

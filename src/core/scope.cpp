@@ -352,20 +352,51 @@ void qz_function_released(qz_function_rec* function) {
 // ---- history ------------------------------------------------------------------------
 
 qz_history::kept& qz_history::append_slot(qz_value value) {
-    if (values_.size() >= static_cast<size_t>(QZ_HISTORY_LIMIT)) values_.erase(values_.begin());
-    values_.push_back(kept{std::move(value)});
-    trail_.reset();
-    return values_.back();
+    constexpr size_t limit = QZ_HISTORY_LIMIT;
+    if (!held_) held_ = std::make_unique<store>();
+    store& h = *held_;
+    h.following.reset();
+    if (h.ring.size() < limit) {
+        if (h.ring.size() == h.ring.capacity() && h.ring.size() >= limit / 2) h.ring.reserve(limit);
+        return h.ring.emplace_back(kept{std::move(value)});
+    }
+    kept& slot = h.ring[h.oldest];
+    h.oldest = (h.oldest + 1) % limit;
+    slot = kept{std::move(value)};
+    return slot;
 }
 
 void qz_history::push(qz_value value) { append_slot(std::move(value)); }
+
+qz_value& qz_history::settle(kept& slot) {
+    if (slot.text_size != WHOLE) {
+        slot.value = qz_make_text(std::string_view(slot.value.text()).substr(0, slot.text_size));
+        slot.text_size = WHOLE;
+    }
+    return slot.value;
+}
+
+bool qz_history::grow_text(const qz_value& text, std::string_view tail) {
+    qz_text_rec* record = text.text_rec();
+    uint32_t views = 0;
+    if (held_)
+        for (const kept& slot : held_->ring)
+            if (slot.text_size != WHOLE && slot.value.heap() == record) ++views;
+    // Any other holder (a second variable, a list, a reader) must keep seeing the text unchanged.
+    if (record->refs != 1 + views) return false;
+    append_slot(text).text_size = record->s.size();
+    record->s.append(tail);
+    return true;
+}
 
 const qz_value& qz_history::push_copy(const qz_value& container) {
     uint64_t stamp = qz_container_stamp(container);
     uint64_t change = qz_last_container_change();
     qz_value copy;
-    for (size_t i = values_.size(); i-- > 0 && copy.is_none();)
-        if (values_[i].stamp == stamp && values_[i].change == change) copy = values_[i].value;
+    for (size_t i = size(); i-- > 0 && copy.is_none();) {
+        const kept& slot = held_->at(i);
+        if (slot.stamp == stamp && slot.change == change) copy = slot.value;
+    }
     kept& slot = append_slot(copy.is_none() ? qz_value_copy(container) : std::move(copy));
     slot.stamp = stamp;
     slot.change = change;
@@ -379,9 +410,9 @@ const qz_value& qz_history::push_earlier(qz_value old) {
 }
 
 qz_value* qz_history::catch_up(const qz_value& container) {
-    if (!trail_ || values_.empty()) return nullptr;
-    std::unique_ptr<trail> t = std::move(trail_);
-    kept& newest = values_.back();
+    if (empty() || !held_->following) return nullptr;
+    std::unique_ptr<trail> t = std::move(held_->following);
+    kept& newest = held_->newest();
     // A newest value someone else holds (another slot, or a reader) must not change.
     if (newest.value.kind() != container.kind() || newest.value.heap()->refs != 1) return nullptr;
     uint64_t stamp = qz_container_stamp(container);
@@ -397,7 +428,8 @@ qz_value* qz_history::catch_up(const qz_value& container) {
 }
 
 void qz_history::follow(const qz_value& container, qz_value key, const qz_value& value) {
-    if (values_.empty()) return;
+    if (empty()) return;
     if ((value.is_list() || value.is_dict()) && (value.heap()->refs != 2 || qz_holds_containers(value))) return;
-    trail_.reset(new trail{container.heap(), qz_container_stamp(container), std::move(key), qz_value_copy(value)});
+    held_->following.reset(
+        new trail{container.heap(), qz_container_stamp(container), std::move(key), qz_value_copy(value)});
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/hash_index.hpp"
@@ -32,14 +33,19 @@ constexpr int QZ_HISTORY_LIMIT = 10;
 //   container one change behind: it remembers the change, and the next change
 //   replays it onto the copy instead of copying again, provided no container
 //   anywhere changed in between (so nothing nested inside changed either).
+//
+// A text grown by `+=` keeps its replaced value as a view: the first bytes of
+// the text record the variable still holds, which then grows in place (see
+// grow_text). A view becomes a text of its own only when it is read.
 class qz_history {
 public:
-    bool empty() const { return values_.empty(); }
-    size_t size() const { return values_.size(); }
-    const qz_value& operator[](size_t i) const { return values_[i].value; }
+    bool empty() const { return !held_ || held_->ring.empty(); }
+    size_t size() const { return held_ ? held_->ring.size() : 0; }
+    // The i-th value, oldest first.
+    const qz_value& operator[](size_t i) const { return settle(held_->at(i)); }
     // The newest value, or null.
-    const qz_value* newest() const { return values_.empty() ? nullptr : &values_.back().value; }
-    qz_value* newest() { return values_.empty() ? nullptr : &values_.back().value; }
+    const qz_value* newest() const { return empty() ? nullptr : &settle(held_->newest()); }
+    qz_value* newest() { return empty() ? nullptr : &settle(held_->newest()); }
 
     // Appends, dropping the oldest value beyond the limit.
     void push(qz_value value);
@@ -61,21 +67,41 @@ public:
     // the container and the caller hold it (a copy of it keeps no sharing).
     void follow(const qz_value& container, qz_value key, const qz_value& value);
 
+    // Appends `tail` to the variable's text in place and keeps the replaced
+    // text as a view, when nothing but the variable and this history's views
+    // holds the text record; false (nothing changed) otherwise.
+    bool grow_text(const qz_value& text, std::string_view tail);
+
 private:
+    static constexpr size_t WHOLE = SIZE_MAX;
     struct kept {
         qz_value value;
-        uint64_t stamp = 0;   // for a copy: its source's stamp when copied
-        uint64_t change = 0;  // and the latest container change then
+        uint64_t stamp = 0;        // for a copy: its source's stamp when copied
+        uint64_t change = 0;       // and the latest container change then
+        size_t text_size = WHOLE;  // for a view: how many first bytes of the text `value` it shows
     };
+    // The kept value, a view first turned into a text of its own.
+    static qz_value& settle(kept& slot);
     struct trail {
         const qz_heap* source;  // not owned: compared by address together with the stamp
         uint64_t stamp;
         qz_value key;
         qz_value value;  // a private copy
     };
+    // Made with the first value: most variables never get one, and an empty
+    // history costs a variable one pointer. The values form a ring, so that
+    // dropping the oldest moves nothing: once it is full, `oldest` is the slot
+    // the next value takes. Reading a view settles it in place, which shows
+    // the same value.
+    struct store {
+        std::vector<kept> ring;
+        size_t oldest = 0;
+        std::unique_ptr<trail> following;  // set while the newest value follows a container
+        kept& at(size_t i) { return ring[(oldest + i) % ring.size()]; }
+        kept& newest() { return at(ring.size() - 1); }
+    };
     kept& append_slot(qz_value value);
-    std::vector<kept> values_;
-    std::unique_ptr<trail> trail_;  // set while the newest value follows a container
+    std::unique_ptr<store> held_;
 };
 
 // The names a scope holds, in binding order. Scopes that bound the same names

@@ -242,6 +242,9 @@ struct qz_file_rec : qz_heap {
     std::string mode;
     std::FILE* stream = nullptr;
     bool closed = true;
+    // Where the last line appended through this handle ended, which is where
+    // the stream stands; -1 when unknown (see builtins/files.cpp).
+    long long appended_end = -1;
     qz_file_rec() : qz_heap(QZ_FILE) {}
 };
 

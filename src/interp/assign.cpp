@@ -37,6 +37,11 @@ inline void record_change(qz_interpreter* interp, qz_name name, qz_scope* owner,
     if (interp->has_watchers()) qz_run_watchers(interp, name, owner, true);
 }
 
+// Whether record_change would show a change of the variable to anyone.
+inline bool change_observed(qz_interpreter* interp, qz_name name) {
+    return interp->has_watchers() || (!interp->tracked_vars.empty() && qz_is_tracked(interp, name));
+}
+
 }  // namespace
 
 void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
@@ -143,11 +148,23 @@ void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const 
     record_change(interp, name, variable.scope, before, container, pos);
 }
 
+// What `text += operand` adds: the operand's text, or how it displays.
+std::string_view text_tail(const qz_value& operand, std::string* shown) {
+    if (operand.is_text()) return operand.text();
+    *shown = qz_value_display(operand);
+    return *shown;
+}
+
 // The value of `current op= operand`, or false with err filled.
 bool compound_result(int op, const qz_value& current, const qz_value& operand, qz_value* out, qz_error& err,
                      const qz_pos& pos) {
     if (op == QZ_OP_PLUS && current.is_text()) {
-        *out = qz_make_text(current.text() + (operand.is_text() ? operand.text() : qz_value_display(operand)));
+        std::string shown;
+        std::string_view tail = text_tail(operand, &shown);
+        std::string joined;
+        joined.reserve(current.text().size() + tail.size());
+        joined.append(current.text()).append(tail);
+        *out = qz_make_text(std::move(joined));
         return true;
     }
     if (op == QZ_OP_PLUS && current.is_list() && operand.is_list()) {
@@ -179,11 +196,36 @@ bool compound_result(int op, const qz_value& current, const qz_value& operand, q
     return false;
 }
 
+// `name += operand` where the scope's own variable holds `current`, a text
+// that nothing else holds: the text grows in place (its history keeps the
+// replaced text as a view), so a loop of appends costs linear time. False,
+// with nothing changed, when that does not apply.
+bool append_to_own_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, const qz_value& operand,
+                        qz_value& current) {
+    if (node->op != QZ_OP_PLUS || node->a->kind != QZ_NODE_NAME) return false;
+    qz_name name = node->a->sym;
+    // The variable read is the one written only when the scope owns it.
+    qz_scope_entry* own = qz_scope_find_own(scope, name);
+    if (!own || !own->value.same_record(current)) return false;
+    std::string shown;
+    std::string_view tail = text_tail(operand, &shown);
+    qz_binding binding = qz_scope_bind(scope, name, false);  // sets the local mark as any assignment does
+    current = qz_value();                                    // the variable's own reference is the one that counts
+    if (!binding.entry->history.grow_text(binding.entry->value, tail)) {
+        current = binding.entry->value;
+        return false;
+    }
+    if (change_observed(interp, name))
+        record_change(interp, name, binding.scope, binding.entry->history.newest(), binding.entry->value, node->pos);
+    return true;
+}
+
 void exec_compound(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_value operand = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
     if (err.failed()) return;
     qz_value current = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
+    if (current.is_text() && append_to_own_text(interp, node, scope, operand, current)) return;
     qz_value result;
     if (!compound_result(node->op, current, operand, &result, err, node->pos)) return;
     current = qz_value();  // a list no longer held here needs no history copy

@@ -81,6 +81,9 @@ bool qz_os_getcwd(std::string* out);
 // Opens a stdio stream; the path is taken as UTF-8 on every platform, and the
 // stream carries bytes unchanged (Windows never translates line ends).
 std::FILE* qz_os_fopen(const std::string& path, const char* mode);
+// The size in bytes of the file an open stream writes to (buffered bytes not
+// counted); -1 when it cannot be told.
+long long qz_os_stream_size(std::FILE* stream);
 // The system's message for an error number.
 std::string qz_os_error_text(int errnum);
 

@@ -1,4 +1,6 @@
 // Parts of the operating-system interface that stdio serves alike everywhere.
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/os.hpp"
@@ -42,4 +44,15 @@ bool qz_os_make_dirs(const std::string& path) {
     size_t sep = path.find_last_of("/\\");
     if (sep != std::string::npos && sep > 0 && !qz_os_make_dirs(path.substr(0, sep))) return false;
     return qz_os_mkdir(path, nullptr);
+}
+
+long long qz_os_stream_size(std::FILE* stream) {
+#ifdef _WIN32
+    struct _stati64 st;
+    if (_fstati64(_fileno(stream), &st) != 0) return -1;
+#else
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0) return -1;
+#endif
+    return static_cast<long long>(st.st_size);
 }

@@ -223,3 +223,29 @@ TEST(Scope, HistoryFollowsItsContainer) {
     EXPECT_EQ(history.catch_up(live), nullptr);
     EXPECT_EQ(qz_list_get(reader, 0).num(), 7);
 }
+
+// A text grows in place only while nothing but the variable and the history's
+// views holds it; each view shows the text as it was, also once the oldest
+// fall off the end of the history.
+TEST(Scope, HistoryKeepsGrownTextsAsViews) {
+    qz_history history;
+    qz_value text = qz_make_text(std::string("a"));
+    const qz_text_rec* record = text.text_rec();
+    for (char c = 'b'; c <= 'l'; ++c) ASSERT_TRUE(history.grow_text(text, std::string(1, c)));
+    EXPECT_EQ(text.text_rec(), record);
+    EXPECT_EQ(text.text(), "abcdefghijkl");
+    ASSERT_EQ(history.size(), 10u);
+    EXPECT_EQ(history[0].text(), "ab");
+    EXPECT_EQ(history.newest()->text(), "abcdefghijk");
+
+    qz_value reader = text;  // another holder: the text must stay as it is
+    EXPECT_FALSE(history.grow_text(text, "m"));
+    EXPECT_EQ(reader.text(), "abcdefghijkl");
+    EXPECT_EQ(history.size(), 10u);
+    reader = qz_value();
+
+    qz_history other;
+    other.push(text);  // a whole earlier value holds it too
+    EXPECT_FALSE(other.grow_text(text, "m"));
+    EXPECT_EQ(other.newest()->text(), "abcdefghijkl");
+}
