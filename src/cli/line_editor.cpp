@@ -82,10 +82,34 @@ void qz_edit_view::begin(int column) {
     origin_column_ = std::max(0, column);
     cursor_row_ = end_row_ = 0;
     end_column_ = origin_column_;
+    drawn_ = false;
+}
+
+bool qz_edit_view::only_appended(const std::string& prompt, const std::string& line, size_t cursor, int columns) const {
+    if (!drawn_ || !cursor_at_end_ || cursor < line.size() || columns != columns_ || prompt != prompt_) return false;
+    if (line.size() <= line_.size() || line.compare(0, line_.size(), line_) != 0) return false;
+    return std::all_of(line.begin() + static_cast<long>(line_.size()), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
 }
 
 std::string qz_edit_view::redraw(const std::string& prompt, const std::string& line, size_t cursor, int columns) {
     if (columns < 1) columns = 80;
+    if (only_appended(prompt, line, cursor, columns)) {
+        std::string out = line.substr(line_.size());
+        screen_walk walk{columns, end_row_, end_column_};
+        for (char c : out)
+            if (!is_continuation_byte(c)) walk.put();
+        if (walk.column == columns) out += "\r\n";
+        cursor_row_ = end_row_ = walk.next_row();
+        end_column_ = walk.next_column();
+        line_ = line;
+        return out;
+    }
+    drawn_ = true;
+    prompt_ = prompt;
+    line_ = line;
+    cursor_at_end_ = cursor >= line.size();
+    columns_ = columns;
     std::string out;
     if (cursor_row_ > 0) out += escape(cursor_row_, 'A');
     out += '\r';

@@ -45,10 +45,19 @@ public:
     std::string finish();
 
 private:
+    // Typing at the end of the line only needs the new characters written.
+    bool only_appended(const std::string& prompt, const std::string& line, size_t cursor, int columns) const;
+
     int origin_column_ = 0;
     int cursor_row_ = 0;  // rows below the drawing's first
     int end_row_ = 0;     // where the drawing ends
     int end_column_ = 0;
+    // What is drawn now, when anything is.
+    bool drawn_ = false;
+    std::string prompt_;
+    std::string line_;
+    bool cursor_at_end_ = false;
+    int columns_ = 0;
 };
 
 // Candidates laid out in columns across the screen, row by row in their order,

@@ -276,6 +276,7 @@ TEST(LineEditorScreen, RedrawsWhatTheKeysLeave) {
         {"", "abcdefg<left>", "Q> abcdefg|@0,9"},
         // The prompt may follow earlier output on its row.
         {"out", "ab", "outQ> ab|@0,8"},
+        {"out", "abcdefgh", "outQ> abcd|efgh|@1,4"},
         {"out", "abcdefgh<home><del>", "outQ> bcde|fgh|@0,6"},
         // Wide text: tabs to the next stop of four, characters of several bytes as one column.
         {"", "<tab>é✓", "Q>  é✓|@0,6"},
