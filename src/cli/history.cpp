@@ -54,10 +54,18 @@ std::vector<std::string> qz_history_load(const std::string& path) {
 }
 
 bool qz_history_append(const std::string& path, const std::string& entry) {
-    std::vector<std::string> entries = qz_history_load(path);
-    if (entries.empty() || entries.back() != entry) entries.push_back(entry);
-    if (entries.size() > QZ_SHELL_HISTORY_LIMIT) entries.erase(entries.begin(), entries.end() - QZ_SHELL_HISTORY_LIMIT);
     size_t sep = path.find_last_of("/\\");
     if (sep != std::string::npos && !qz_os_make_dirs(path.substr(0, sep))) return false;
-    return qz_os_write_file_atomically(path, qz_history_format(entries));
+    // Shells take turns, so that none replaces the file with a merge that
+    // misses what another has just saved.
+    return qz_os_with_file_lock(path, [&] {
+        std::string text;
+        // A file that is there but cannot be read is kept rather than replaced by one entry.
+        if (!qz_os_read_file(path, &text, nullptr) && qz_os_stat(path).exists) return false;
+        std::vector<std::string> entries = qz_history_parse(text);
+        if (entries.empty() || entries.back() != entry) entries.push_back(entry);
+        if (entries.size() > QZ_SHELL_HISTORY_LIMIT)
+            entries.erase(entries.begin(), entries.end() - QZ_SHELL_HISTORY_LIMIT);
+        return qz_os_write_file_atomically(path, qz_history_format(entries));
+    });
 }

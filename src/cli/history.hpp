@@ -21,5 +21,6 @@ std::vector<std::string> qz_history_load(const std::string& path);
 
 // Adds one entry to the file. The file is read again first, so that entries
 // another shell saved meanwhile stay, only the newest QZ_SHELL_HISTORY_LIMIT entries
-// are kept, and the new content replaces the old in one step.
+// are kept, and the new content replaces the old in one step; shells doing
+// this at once take turns. A file that cannot be read is left as it is.
 bool qz_history_append(const std::string& path, const std::string& entry);

@@ -9,6 +9,7 @@
 
 #include "cli/history.hpp"
 #include "core/text.hpp"
+#include "runtime/terminal.hpp"
 #include "platform/os.hpp"
 
 #if defined(QZ_HAVE_LIBEDIT)
@@ -17,20 +18,13 @@
 
 namespace {
 
-// Length of the colour sequence starting at `at`, or 0 when none starts there.
-size_t sgr_length(const std::string& text, size_t at) {
-    if (text[at] != '\033' || at + 1 >= text.size() || text[at + 1] != '[') return 0;
-    size_t j = at + 2;
-    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
-    return j < text.size() && text[j] == 'm' ? j + 1 - at : 0;
-}
-
-#if defined(QZ_HAVE_LIBEDIT)
 bool is_blank_text(const std::string& text) {
     for (char c : text)
         if (!qz_is_space(static_cast<unsigned char>(c))) return false;
     return true;
 }
+
+#if defined(QZ_HAVE_LIBEDIT)
 
 // The editor decodes typed bytes by the C library's character type, and the
 // program runs in the "C" locale, where every byte above 127 would be dropped:
@@ -130,6 +124,16 @@ void set_up_editor() {
     stifle_history(static_cast<int>(QZ_SHELL_HISTORY_LIMIT));
 }
 
+#elif defined(_WIN32)
+
+// The console as the line editor sees it.
+class system_console : public qz_edit_console {
+public:
+    bool read_key(qz_key* key) override { return qz_os_read_console_key(key); }
+    void measure(int* columns, int* cursor_column) override { qz_os_console_measure(columns, cursor_column); }
+    void write(const std::string& text) override { qz_os_write(stdout, text); }
+};
+
 #endif
 
 }  // namespace
@@ -141,7 +145,7 @@ std::string qz_prompt_for_editor(const std::string& prompt) {
     size_t last_visible = std::string::npos;  // where in `out` the latest visible character sits
     size_t i = 0;
     while (i < prompt.size()) {
-        if (size_t n = sgr_length(prompt, i)) {
+        if (size_t n = qz_ansi_color_length(prompt, i)) {
             pending += '\001';
             pending.append(prompt, i, n);
             pending += '\002';
@@ -166,6 +170,10 @@ qz_line_reader::qz_line_reader(bool allow_editing) {
 #if defined(QZ_HAVE_LIBEDIT)
     editing_ = allow_editing && qz_os_is_terminal(stdin) && qz_os_is_terminal(stdout);
     if (editing_) set_up_editor();
+#elif defined(_WIN32)
+    // Only consoles that take single keys and cursor moves can be edited on.
+    editing_ = allow_editing && qz_os_console_keys_begin();
+    if (editing_) qz_os_console_keys_end();
 #else
     (void)allow_editing;
 #endif
@@ -183,26 +191,33 @@ void qz_line_reader::keep_history(const std::string& path) {
     history_path_ = path;
     for (const std::string& entry : qz_history_load(path)) add_history(entry.c_str());
     if (history_length > 0) last_history_ = history_get(history_base + history_length - 1)->line;
+#elif defined(_WIN32)
+    if (!editing_) return;
+    history_path_ = path;
+    for (const std::string& entry : qz_history_load(path)) editor_.add_history(entry);
+    if (!editor_.history().empty()) last_history_ = editor_.history().back();
 #else
     (void)path;
 #endif
 }
 
 void qz_line_reader::remember(const std::string& entry) {
-#if defined(QZ_HAVE_LIBEDIT)
     // Blank lines and direct repeats would only make the way back through history longer.
     if (!editing_ || is_blank_text(entry) || entry == last_history_) return;
+#if defined(QZ_HAVE_LIBEDIT)
     add_history(entry.c_str());
+#elif defined(_WIN32)
+    editor_.add_history(entry);
+#endif
     last_history_ = entry;
     if (!history_path_.empty()) qz_history_append(history_path_, entry);
-#else
-    (void)entry;
-#endif
 }
 
 void qz_line_reader::complete_with(std::function<qz_completion(const std::string&)> completer) {
 #if defined(QZ_HAVE_LIBEDIT)
     if (editing_) g_completer = std::move(completer);
+#elif defined(_WIN32)
+    if (editing_) editor_.complete_with(std::move(completer));
 #else
     (void)completer;
 #endif
@@ -238,6 +253,16 @@ qz_read_result qz_line_reader::read_edited(const std::string& prompt, std::strin
         return qz_read_result::interrupted;
     }
     return got ? qz_read_result::line : qz_read_result::end;
+#elif defined(_WIN32)
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!qz_os_console_keys_begin()) return read_plain(prompt, line);
+    system_console console;
+    qz_edit_status status = editor_.read(prompt, console);
+    qz_os_console_keys_end();
+    line->assign(status == qz_edit_status::done ? editor_.line() : "");
+    if (status == qz_edit_status::done) return qz_read_result::line;
+    return status == qz_edit_status::interrupted ? qz_read_result::interrupted : qz_read_result::end;
 #else
     return read_plain(prompt, line);
 #endif

@@ -1,7 +1,8 @@
 // Reading the lines of the interactive loops.
 //
-// On a terminal (standard input and output both terminals) where the platform
-// offers a line editor, lines are read with editing, history and completion;
+// On a terminal (standard input and output both terminals) lines are read with
+// editing, history and completion (libedit; on the Windows console the
+// shell's own editor, cli/line_editor.hpp);
 // everywhere else the prompt is written to standard output and the line is read
 // plainly in pieces of at most QZ_LINE_PIECE bytes, so a longer line arrives as
 // several consecutive lines and piped sessions behave byte for byte the same
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "cli/completion.hpp"
+#include "cli/line_editor.hpp"
 
 constexpr size_t QZ_LINE_PIECE = 4095;
 
@@ -54,6 +56,10 @@ private:
     bool editing_ = false;
     std::string history_path_;
     std::string last_history_;
+#if defined(_WIN32)
+    // The console's own editing cannot be given the saved history: lines are edited here.
+    qz_line_editor editor_;
+#endif
 };
 
 // The prompt as the line editor takes it: every colour sequence enclosed in the

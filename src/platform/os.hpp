@@ -169,6 +169,47 @@ constexpr int QZ_OS_INPUT_INTERRUPTED = -2;
 // the end of input or on an error, QZ_OS_INPUT_INTERRUPTED on Ctrl-C (the flag stays set).
 int qz_os_read_input_byte(std::FILE* stream);
 
+// ---- console keys (Windows only) ---------------------------------------------------------
+
+// The Windows console's own line editing cannot be handed earlier history, so
+// the shell edits lines itself there, from single keys.
+enum class qz_key_kind {
+    character,  // text holds it
+    left,
+    right,
+    home,
+    end,
+    backspace,
+    del,
+    up,
+    down,
+    tab,
+    enter,
+    escape,
+    interrupt,     // Ctrl-C (or Ctrl-Break)
+    end_of_input,  // Ctrl-Z or Ctrl-D
+};
+
+struct qz_key {
+    qz_key_kind kind = qz_key_kind::character;
+    std::string text;  // a typed character as UTF-8
+};
+
+// Switches the console to single keys and escape sequences for the shell's own
+// editing: true when standard input and output are both consoles that allow
+// it; false (and nothing changed) otherwise. qz_os_console_keys_end gives the
+// console its modes back.
+bool qz_os_console_keys_begin();
+void qz_os_console_keys_end();
+// The next key pressed, waiting for it; false when the input ended or failed.
+bool qz_os_read_console_key(qz_key* key);
+// The width in columns at which the console wraps lines, and the column the
+// cursor stands in (from 0).
+void qz_os_console_measure(int* columns, int* cursor_column);
+// The event that Ctrl-C signals (a HANDLE), so that a wait for window messages
+// can wake on it too; null before qz_os_catch_interrupts.
+void* qz_os_interrupt_event();
+
 // ---- per-user state -------------------------------------------------------------------------
 
 // The folder for the program's per-user state: "$XDG_STATE_HOME/quazelle" or
@@ -181,3 +222,9 @@ bool qz_os_make_dirs(const std::string& path);
 // it that then takes its place, so a crash or a concurrent reader sees either
 // the old content or the new, never a mix.
 bool qz_os_write_file_atomically(const std::string& path, const std::string& data);
+// Runs `update` while no other caller, in this process or another, runs one
+// for a file of the same folder: the way for shells to take turns at reading,
+// merging and replacing a shared file. The folder must exist. Waits a few
+// seconds at most for the turn; false (and `update` not run) when it does
+// not come, else what `update` returned.
+bool qz_os_with_file_lock(const std::string& path, const std::function<bool()>& update);

@@ -120,18 +120,21 @@ std::string qz_rainbow_text(std::string_view text, bool force) {
     return out;
 }
 
+size_t qz_ansi_color_length(std::string_view text, size_t at) {
+    if (text[at] != '\033' || at + 1 >= text.size() || text[at + 1] != '[') return 0;
+    size_t j = at + 2;
+    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
+    return j < text.size() && text[j] == 'm' ? j + 1 - at : 0;
+}
+
 std::string qz_strip_ansi(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == '\033' && i + 1 < text.size() && text[i + 1] == '[') {
-            size_t j = i + 2;
-            while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
-            if (j < text.size() && text[j] == 'm') {
-                i = j + 1;
-                continue;
-            }
+        if (size_t n = qz_ansi_color_length(text, i)) {
+            i += n;
+            continue;
         }
         out += text[i++];
     }

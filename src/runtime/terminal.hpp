@@ -42,6 +42,8 @@ std::string qz_rainbow_text(std::string_view text, bool force);
 
 // Removes colour (SGR) sequences only.
 std::string qz_strip_ansi(std::string_view text);
+// The length of the colour sequence that starts at `at`; 0 when none starts there.
+size_t qz_ansi_color_length(std::string_view text, size_t at);
 
 // Writes the text and a line feed to stderr (to_stderr) or stdout, stripped of
 // colour when that stream has none, and flushes.

@@ -5,15 +5,21 @@ Usage: wine_gui_smoke.py WINE64 QUAZELLE.exe WORK_DIR [CASE...]
 
 Runs cases of the Linux GUI tests (tests/gui/gui_test.py) against the Windows
 program: every shape kind drawn and checked pixel by pixel, keys and timers,
-a button click and text typed into a field. The Wine prefix is made fresh in
+a button click and text typed into a field, and Ctrl-C ending gui_start. The
+Wine prefix is made fresh in
 WORK_DIR (never the user's) and one wineserver stays up for the whole run.
 Exit status 77 means skipped: Wine, Xvfb, xdotool or import missing, or the
 Windows program not built.
 """
 import os
+import pty
+import select
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
+import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "gui"))
@@ -21,7 +27,63 @@ sys.path.insert(0, os.path.join(HERE, "..", "gui"))
 import gui_test  # noqa: E402
 from xsession import SKIP, Display, require_tools  # noqa: E402
 
-DEFAULT_CASES = ("shapes", "keys", "widgets")
+DEFAULT_CASES = ("shapes", "keys", "widgets", "interrupt")
+
+INTERRUPT_SCRIPT = '''gui_window("Waiting", 200, 100)
+write_text("ready.txt", "ready")
+say "waiting"
+gui_start()
+say "the loop ended by itself"
+'''
+
+
+def case_interrupt(d, command, shots):
+    """Ctrl-C on the console ends the message loop of gui_start at once: the
+    script stops with "Interrupted" and status 130. A helper that starts it on
+    the console presses Ctrl-C once the script is about to wait."""
+    wine, program = command
+    scratch = tempfile.mkdtemp(prefix="qzinterrupt")
+    try:
+        subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-municode", "-o", os.path.join(scratch, "ctrl_c.exe"),
+                        os.path.join(HERE, "ctrl_c.c")], check=True)
+        shutil.copy(program, os.path.join(scratch, "quazelle.exe"))
+        with open(os.path.join(scratch, "loop.qz"), "w", encoding="utf-8") as f:
+            f.write(INTERRUPT_SCRIPT)
+        shown, status = console_output(dict(d.env, NO_COLOR="1"), scratch,
+                                       [wine, "ctrl_c.exe", "quazelle.exe", "loop.qz"])
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    if (shown, status) != ("waiting\nInterrupted\n", 130):
+        raise AssertionError(f"the console showed {shown!r}, status {status}")
+
+
+def console_output(env, folder, argv, timeout=90):
+    """What argv shows on a console of its own (Wine's, on a pseudo-terminal)
+    until it ends, without Wine's cursor sequences, and its exit status."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        tty.setraw(0)
+        os.execve(argv[0], argv, env)
+    shown = b""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.2)
+        if not ready:
+            continue
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        shown += data
+    os.close(fd)
+    if time.time() >= deadline:
+        os.kill(pid, 9)
+    _, status = os.waitpid(pid, 0)
+    status = os.waitstatus_to_exitcode(status)
+    return shown.replace(b"\x1b[?25l", b"").replace(b"\x1b[?25h", b"").replace(b"\r", b"").decode(errors="replace"), status
 
 
 def skip(reason):
@@ -66,7 +128,8 @@ def main():
     with Display() as d, wine_prefix(wine, work, d.env) as prefix:
         d.env = prefix.env
         for case in cases:
-            gui_test.CASES[case](d, [wine, program], None)
+            run = case_interrupt if case == "interrupt" else gui_test.CASES[case]
+            run(d, [wine, program], None)
             print(f"{case}: ok under Wine", flush=True)
 
 

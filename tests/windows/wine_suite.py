@@ -19,7 +19,10 @@ dist: the zip is unpacked into a scratch folder and an example runs from there.
 
 console: a session on a console (Wine's, on a pseudo-terminal) with colours
 off: text that is not ASCII shows as typed, a typed "é" equals the script's,
-and the console's code page is the user's again afterwards.
+and the console's code page is the user's again afterwards. Then two shell
+sessions on the console: Tab completes a name in the first, the second
+recalls the first one's lines with the up arrow, and the history file in
+%APPDATA%\\quazelle holds them.
 """
 import argparse
 import concurrent.futures
@@ -197,6 +200,63 @@ def console_session(env, argv, answer, prompt, timeout=60):
     return shown.decode(errors="replace")
 
 
+def shell_session(env, argv, steps, timeout=120):
+    """Runs the shell on a console on a pseudo-terminal. Each step waits until
+    its text shows (escape sequences left out) since the previous keys, then
+    types its keys; the session then runs to its end. True when every step's
+    text showed."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        tty.setraw(0)
+        os.execve(argv[0], argv, env)
+    shown, step = b"", 0
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if step < len(steps) and steps[step][0] in re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown):
+            os.write(fd, steps[step][1])
+            shown, step = b"", step + 1
+        ready, _, _ = select.select([fd], [], [], 0.2)
+        if not ready:
+            continue
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        shown += data
+    os.close(fd)
+    if time.time() >= deadline:
+        os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    if step < len(steps):
+        print(f"the shell never showed {steps[step][0]!r}; last shown:\n{shown!r}")
+    return step == len(steps)
+
+
+SHELL_FIRST = [(b">>>", b"total_score = 12345\r"), (b">>>", b"say total_sc\t"),
+               (b"say total_score", b"\r"), (b"12345\r\n", b"exit\r")]
+# Up twice: the assignment; after it, up twice again: the say.
+SHELL_SECOND = [(b">>>", b"\x1b[A\x1b[A"), (b"total_score = 12345", b"\r"), (b">>>", b"\x1b[A\x1b[A"),
+                (b"say total_score", b"\r"), (b"12345\r\n", b"exit\r")]
+SHELL_HISTORY = "total_score = 12345\nsay total_score\ntotal_score = 12345\nsay total_score\n"
+
+
+def run_shell_history(session, program):
+    env = dict(session.env, NO_COLOR="1")
+    for steps in (SHELL_FIRST, SHELL_SECOND):
+        if not shell_session(env, [session.wine, program], steps):
+            return 1
+    saved = glob.glob(os.path.join(session.prefix, "drive_c", "users", "*", "AppData", "Roaming", "quazelle",
+                                   "history"))
+    text = open(saved[0], encoding="utf-8").read() if saved else None
+    if text != SHELL_HISTORY:
+        print(f"the history file held {text!r}, expected {SHELL_HISTORY!r}")
+        return 1
+    print("shell on the console: Tab completed, history recalled in a second session and saved in %APPDATA%")
+    return 0
+
+
 def run_console(session, program):
     scratch = tempfile.mkdtemp(prefix="qzconsole")
     try:
@@ -212,7 +272,7 @@ def run_console(session, program):
             print(f"the console showed:\n{shown!r}\nexpected:\n{CONSOLE_EXPECTED!r}")
             return 1
         print("console session: UTF-8 shown and read, code page restored")
-        return 0
+        return run_shell_history(session, os.path.join(scratch, "quazelle.exe"))
     finally:
         os.chdir(HERE)
         shutil.rmtree(scratch, ignore_errors=True)

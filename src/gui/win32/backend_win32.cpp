@@ -277,8 +277,18 @@ bool qz_backend_pump() {
 }
 
 void qz_backend_run_loop() {
+    // Ctrl-C signals the interrupt event: the wait wakes on it and the loop
+    // ends, so that gui_start stops like any statement.
+    HANDLE interrupt = static_cast<HANDLE>(qz_os_interrupt_event());
+    DWORD handles = interrupt ? 1 : 0;
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    while (!qz_os_interrupt_pending()) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DWORD woken = MsgWaitForMultipleObjectsEx(handles, &interrupt, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (woken == WAIT_FAILED) return;
+            continue;
+        }
+        if (msg.message == WM_QUIT) return;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

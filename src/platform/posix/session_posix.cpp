@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,4 +122,24 @@ bool qz_os_write_file_atomically(const std::string& path, const std::string& dat
     if (written && ::rename(temp.c_str(), path.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
+}
+
+bool qz_os_with_file_lock(const std::string& path, const std::function<bool()>& update) {
+    // The folder is locked rather than the file, which each update replaces.
+    size_t sep = path.find_last_of('/');
+    std::string folder = sep == std::string::npos ? "." : sep == 0 ? "/" : path.substr(0, sep);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool locked = false;
+    for (int tries = 0; tries < 500 && !locked; ++tries) {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno != EWOULDBLOCK && errno != EINTR) break;
+        if (!locked) {
+            struct timespec pause = {0, 10 * 1000000L};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    bool done = locked && update();
+    ::close(fd);  // which lets the lock go
+    return done;
 }

@@ -119,6 +119,9 @@ bool qz_os_write_file_atomically(const std::string& path, const std::string& dat
     return written && std::rename(fresh.c_str(), path.c_str()) == 0;
 }
 
+// A page runs alone: nobody else touches its files.
+bool qz_os_with_file_lock(const std::string&, const std::function<bool()>& update) { return update(); }
+
 // The page's input line answers: the page hands over each line typed while
 // the script waits here, suspended.
 // EM_JS bodies are JavaScript, which clang-format would rewrite as C++ (=== into == =).

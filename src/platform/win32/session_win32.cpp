@@ -35,6 +35,8 @@ void qz_os_catch_interrupts() {
     SetConsoleCtrlHandler(on_console_control, TRUE);
 }
 
+void* qz_os_interrupt_event() { return g_wake_event; }
+
 bool qz_os_take_interrupt() {
     if (!g_qz_interrupted.exchange(false, std::memory_order_relaxed)) return false;
     if (g_wake_event) ResetEvent(g_wake_event);
@@ -80,9 +82,36 @@ bool qz_os_write_file_atomically(const std::string& path, const std::string& dat
     bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     written = std::fflush(f) == 0 && written;
     written = std::fclose(f) == 0 && written;
-    if (written && MoveFileExW(widen_utf8(temp).c_str(), widen_utf8(path).c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileW(widen_utf8(temp).c_str());
+    std::wstring from = widen_utf8(temp), to = widen_utf8(path);
+    // A reader that has the file open (another shell loading it, a virus
+    // scanner) holds off the replacement for a moment.
+    for (int tries = 0; written && tries < 100; ++tries) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) break;
+        Sleep(10);
+    }
+    DeleteFileW(from.c_str());
     return false;
+}
+
+bool qz_os_with_file_lock(const std::string& path, const std::function<bool()>& update) {
+    // A named mutex per folder (the file itself is replaced by every update):
+    // the name carries a hash of the folder's path, as names cannot hold it.
+    size_t sep = path.find_last_of("\\/");
+    std::wstring folder = widen_utf8(qz_os_abspath(sep == std::string::npos ? "." : path.substr(0, sep)));
+    CharLowerBuffW(folder.data(), static_cast<DWORD>(folder.size()));
+    unsigned long long hash = 14695981039346656037ULL;
+    for (wchar_t c : folder) hash = (hash ^ static_cast<unsigned>(c)) * 1099511628211ULL;
+    std::wstring name = L"Local\\quazelle-folder-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) return false;
+    // An owner that ended without letting go (WAIT_ABANDONED) leaves the turn to us.
+    DWORD waited = WaitForSingleObject(mutex, 5000);
+    bool locked = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    bool done = locked && update();
+    if (locked) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return done;
 }

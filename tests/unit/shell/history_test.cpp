@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/history.hpp"
@@ -41,6 +42,27 @@ TEST_F(HistoryFile, AppendCreatesTheFolderAndKeepsWhatOthersSaved) {
     std::vector<std::string> names;
     ASSERT_TRUE(qz_os_list_dir(folder + "/state/quazelle", &names));
     EXPECT_EQ(names, std::vector<std::string>{"history"}) << "a temporary file was left behind";
+}
+
+TEST_F(HistoryFile, ShellsSavingAtOnceLoseNothing) {
+    constexpr int SHELLS = 3, ENTRIES = 20;
+    std::vector<std::thread> shells;
+    for (int s = 0; s < SHELLS; ++s)
+        shells.emplace_back([this, s] {
+            for (int i = 0; i < ENTRIES; ++i)
+                EXPECT_TRUE(qz_history_append(path, "shell " + std::to_string(s) + " line " + std::to_string(i)));
+        });
+    for (std::thread& shell : shells) shell.join();
+    std::vector<std::string> saved = qz_history_load(path);
+    EXPECT_EQ(saved.size(), static_cast<size_t>(SHELLS * ENTRIES));
+    for (int s = 0; s < SHELLS; ++s) {
+        // Each shell's entries are all there, in the order it saved them.
+        std::vector<std::string> mine;
+        for (const std::string& entry : saved)
+            if (entry.rfind("shell " + std::to_string(s) + " ", 0) == 0) mine.push_back(entry);
+        ASSERT_EQ(mine.size(), static_cast<size_t>(ENTRIES)) << "shell " << s;
+        EXPECT_EQ(mine.back(), "shell " + std::to_string(s) + " line " + std::to_string(ENTRIES - 1));
+    }
 }
 
 TEST_F(HistoryFile, KeepsOnlyTheNewestEntries) {
