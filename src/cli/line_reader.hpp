@@ -3,18 +3,14 @@
 // On a terminal (standard input and output both terminals) where the platform
 // offers a line editor, lines are read with editing, history and completion;
 // everywhere else the prompt is written to standard output and the line is read
-// plainly in pieces of at most QZ_LINE_PIECE bytes, so a longer line arrives as
-// several consecutive lines and piped sessions behave byte for byte the same
-// everywhere.
+// plainly and whole, however long, so piped sessions behave byte for byte the
+// same everywhere.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "cli/completion.hpp"
-
-constexpr size_t QZ_LINE_PIECE = 4095;
 
 enum class qz_read_result {
     line,         // a line was read
