@@ -2,6 +2,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/os.hpp"
 
@@ -101,9 +102,42 @@ qz_node_ref qz_node_new(int kind, const qz_pos& pos) {
 }
 
 void qz_node_set_ident(qz_node* node, std::string_view ident) {
-    node->name.assign(ident);
-    node->has_name = true;
     node->sym = qz_intern(ident);
+    node->name.share(node->sym);
+    node->has_name = true;
+}
+
+qz_node_text& qz_node_text::operator=(const qz_node_text& other) {
+    if (this == &other) return *this;
+    if (!(other.bits_ & OWNED)) {
+        release();
+        bits_ = other.bits_;
+        return *this;
+    }
+    return *this = std::string_view(other.str());
+}
+
+qz_node_text& qz_node_text::operator=(std::string_view text) {
+    auto* own = new std::string(text);
+    release();
+    bits_ = reinterpret_cast<uintptr_t>(own) | OWNED;
+    return *this;
+}
+
+void qz_node_text::share(qz_name name) {
+    release();
+    bits_ = name ? reinterpret_cast<uintptr_t>(&name->text) : 0;
+}
+
+const std::string& qz_node_text::str() const noexcept {
+    static const std::string empty;
+    auto* text = reinterpret_cast<const std::string*>(bits_ & ~OWNED);
+    return text ? *text : empty;
+}
+
+void qz_node_text::release() noexcept {
+    if (bits_ & OWNED) delete reinterpret_cast<std::string*>(bits_ & ~OWNED);
+    bits_ = 0;
 }
 
 namespace {
@@ -114,7 +148,7 @@ void take_children(qz_node* n, std::vector<qz_node_ref>& pending) {
     auto take = [&](qz_node_ref& r) {
         if (r) pending.push_back(std::move(r));
     };
-    auto take_all = [&](std::vector<qz_node_ref>& list) {
+    auto take_all = [&](qz_node_list& list) {
         for (auto& r : list) take(r);
         list.clear();
     };

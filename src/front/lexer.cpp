@@ -62,7 +62,7 @@ struct lexer {
     size_t i = 0;
     int line;
     int column;
-    std::shared_ptr<const qz_source> src;
+    qz_source_ref src;
     qz_token_list& out;
 
     bool at_end() const { return i >= n; }
@@ -198,7 +198,7 @@ bool lex_text(lexer& lx, qz_error& err) {
     lx.advance();
     std::string value;
     std::string piece;
-    std::vector<qz_str_part> parts;
+    qz_compact_list<qz_str_part> parts;
     bool interpolated = false;
     auto unclosed = [&] {
         err = lx.fail(pos, "Invalid Syntax", std::string("Unclosed string (expected ") + quote + ")");
@@ -368,8 +368,8 @@ bool lex_one(lexer& lx, qz_error& err) {
 
 }  // namespace
 
-qz_error qz_lex(const std::string& file, const std::string& text, int line, int column,
-                std::shared_ptr<const qz_source> source, qz_token_list& out) {
+qz_error qz_lex(const std::string& file, const std::string& text, int line, int column, qz_source_ref source,
+                qz_token_list& out) {
     out.clear();
     if (!source) source = qz_source_new(file.empty() ? "<stdin>" : file, text);
     lexer lx{text.data(), text.size(), 0, line, column, std::move(source), out};

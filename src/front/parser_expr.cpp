@@ -348,10 +348,10 @@ bool parse_attribute(qz_parser& p, qz_node_ref object, qz_node_ref& out) {
     p.adv();
     out = qz_node_new(QZ_NODE_ATTR, dot.pos);
     out->a = std::move(object);
-    out->name = qz_underscored(name.text);
-    out->has_name = true;
     out->sym = name.sym;
-    out->sym2 = qz_intern(out->name);
+    out->sym2 = qz_intern(qz_underscored(name.text));
+    out->name.share(out->sym2);
+    out->has_name = true;
     return true;
 }
 
@@ -433,7 +433,7 @@ bool qz_parse_postfix_from(qz_parser& p, qz_node_ref node, qz_node_ref& out) {
 }
 
 // args := '(' [expr {',' expr} [',']] ')'
-bool qz_parse_call_args(qz_parser& p, std::vector<qz_node_ref>& out) {
+bool qz_parse_call_args(qz_parser& p, qz_node_list& out) {
     p.adv();
     p.skip_newlines();
     if (!p.is(QZ_TOK_RPAREN)) {
@@ -452,7 +452,7 @@ bool qz_parse_call_args(qz_parser& p, std::vector<qz_node_ref>& out) {
 }
 
 // params := '(' [NAME {',' NAME} [',']] ')'
-bool qz_parse_param_list(qz_parser& p, std::vector<qz_name>& out) {
+bool qz_parse_param_list(qz_parser& p, qz_name_list& out) {
     p.adv();
     p.skip_newlines();
     if (!p.is(QZ_TOK_RPAREN)) {

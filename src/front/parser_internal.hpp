@@ -149,8 +149,8 @@ bool qz_parse_expr(qz_parser& p, qz_node_ref& out);
 bool qz_parse_binary(qz_parser& p, int min_level, qz_node_ref& out);
 bool qz_parse_unary(qz_parser& p, qz_node_ref& out);
 bool qz_parse_postfix_from(qz_parser& p, qz_node_ref start, qz_node_ref& out);
-bool qz_parse_call_args(qz_parser& p, std::vector<qz_node_ref>& out);
-bool qz_parse_param_list(qz_parser& p, std::vector<qz_name>& out);
+bool qz_parse_call_args(qz_parser& p, qz_node_list& out);
+bool qz_parse_param_list(qz_parser& p, qz_name_list& out);
 
 // Statements (parser_stmt.cpp).
 bool qz_parse_statement(qz_parser& p, qz_node_ref& out);

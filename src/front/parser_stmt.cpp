@@ -350,7 +350,8 @@ bool parse_if(qz_parser& p, qz_node_ref& out) {
     // Each elif becomes the only statement of the previous branch's else list.
     for (auto it = elifs.rbegin(); it != elifs.rend(); ++it) {
         (*it)->alt = std::move(tail);
-        tail.assign(1, std::move(*it));
+        tail.clear();
+        tail.push_back(std::move(*it));
     }
     root->alt = std::move(tail);
     out = std::move(root);

@@ -6,8 +6,8 @@
 #include "interp/interp_internal.hpp"
 #include "platform/os.hpp"
 
-void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,
-                               qz_scope* scope, bool in_function, int loop_depth) {
+void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_node_list& stmts, qz_scope* scope,
+                               bool in_function, int loop_depth) {
     // Ctrl-C stops the program before its next statement; an empty loop body
     // still gives it a step.
     if (stmts.empty() && qz_os_interrupt_pending()) qz_take_interrupt(err);
@@ -32,7 +32,7 @@ std::string count_message(const std::string& name, size_t expected, size_t got) 
 
 // Parameters are local bindings of the scope itself: the entry is made or found
 // there directly, with no walk up the chain.
-void bind_params(qz_scope* scope, const std::vector<qz_name>& params, const qz_value* args, size_t count) {
+void bind_params(qz_scope* scope, const qz_name_list& params, const qz_value* args, size_t count) {
     for (size_t i = 0; i < count; ++i)
         if (qz_scope_entry* e = qz_scope_ensure_entry(scope, params[i], true)) e->value = args[i];
 }
@@ -40,7 +40,7 @@ void bind_params(qz_scope* scope, const std::vector<qz_name>& params, const qz_v
 qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                             qz_error& err) {
     qz_function_rec* fn = callee.function();
-    const std::vector<qz_name>& params = qz_function_def(fn)->params;
+    const qz_name_list& params = qz_function_def(fn)->params;
     if (argc != params.size()) return fail(err, count_message(fn->name, params.size(), argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());

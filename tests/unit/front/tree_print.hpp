@@ -31,7 +31,7 @@ inline std::string qz_test_number(double d) {
 std::string qz_test_sexpr(const qz_node* n);
 
 // " label{a b}" for statement lists, " label[a b]" for expression lists.
-inline std::string qz_test_list(const char* label, const std::vector<qz_node_ref>& list, bool exprs = false) {
+inline std::string qz_test_list(const char* label, const qz_node_list& list, bool exprs = false) {
     std::string s = std::string(" ") + label + (exprs ? "[" : "{");
     for (size_t i = 0; i < list.size(); ++i) s += (i ? " " : "") + qz_test_sexpr(list[i].get());
     return s + (exprs ? "]" : "}");
