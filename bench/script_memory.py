@@ -4,9 +4,10 @@
 Generates scripts of about SIZE megabytes (10 unless told) in several shapes
 of ordinary code and prints, for each, the peak resident memory of:
 - compile: the whole script inside `if false then ... end`, so it is read,
-  lexed and parsed but none of it runs;
+  lexed and parsed but none of it runs; being one statement, it also holds
+  all its tokens until the end;
 - run: the script itself, which does little (assignments, definitions, one
-  big list).
+  big list); the tokens of each finished statement are let go while parsing.
 The ratio is the peak over the script's size; an empty script's peak is shown
 for scale. Peaks come from qz_peak_rss beside the quazelle build.
 

@@ -386,6 +386,39 @@ qz_error qz_lex(const std::string& file, const std::string& text, int line, int 
     return err;
 }
 
+struct qz_token_stream::state {
+    qz_token_list batch;
+    lexer lx;
+    state(const qz_source_ref& source) : lx{source->text.data(), source->text.size(), 0, 0, 0, source, batch} {}
+};
+
+qz_token_stream::qz_token_stream(const std::string& file, const std::string& text)
+    : state_(std::make_unique<state>(qz_source_new(file.empty() ? "<stdin>" : file, text))) {}
+
+qz_token_stream::~qz_token_stream() = default;
+
+bool qz_token_stream::next(std::deque<qz_token>& out) {
+    if (done_) return false;
+    constexpr size_t BATCH = 256;
+    lexer& lx = state_->lx;
+    state_->batch.clear();
+    while (!lx.at_end() && state_->batch.size() < BATCH) {
+        if (!lex_one(lx, err_)) break;
+    }
+    if (err_.failed() || lx.at_end()) {
+        // The parser stops at the EOF, wherever the lexing stopped.
+        lx.push(QZ_TOK_EOF, lx.pos_here());
+        done_ = true;
+    }
+    for (qz_token& t : state_->batch) out.push_back(std::move(t));
+    return true;
+}
+
+void qz_token_stream::finish() {
+    std::deque<qz_token> rest;
+    while (next(rest)) rest.clear();
+}
+
 std::string qz_token_describe(const qz_token* token) {
     if (!token) return "token";
     if (token->kind == QZ_TOK_EOF) return "end of file";

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,32 @@ using qz_token_list = std::vector<qz_token, qz_bulk_allocator<qz_token>>;
 // from `text` itself (interpolation pieces pass the enclosing source).
 qz_error qz_lex(const std::string& file, const std::string& text, int line, int column, qz_source_ref source,
                 qz_token_list& out);
+
+// Lexes a whole text a batch of tokens at a time, so that the parser can let go
+// of the tokens it is done with: a big script need not hold all its tokens at once.
+class qz_token_stream {
+public:
+    // `file` as for qz_lex; positions refer to a source record holding a copy of `text`.
+    qz_token_stream(const std::string& file, const std::string& text);
+    ~qz_token_stream();
+    qz_token_stream(const qz_token_stream&) = delete;
+    qz_token_stream& operator=(const qz_token_stream&) = delete;
+
+    // Appends the next batch of tokens to `out`, the last batch ending with EOF
+    // (also when the text has a lexical error: error() tells). False once the EOF
+    // has been given.
+    bool next(std::deque<qz_token>& out);
+    // Lexes whatever is left without keeping it, to learn whether the rest of the
+    // text has a lexical error.
+    void finish();
+    const qz_error& error() const { return err_; }
+
+private:
+    struct state;
+    std::unique_ptr<state> state_;
+    qz_error err_;
+    bool done_ = false;
+};
 
 // Words for a token in parser messages: "token", "end of file", "newline", its text, or "symbol".
 std::string qz_token_describe(const qz_token* token);

@@ -467,6 +467,8 @@ bool qz_parse_stmt_list(qz_parser& p, qz_kw_set terminators, qz_node_list& out) 
             return false;
         }
         out.push_back(std::move(statement));
+        // Only the program's own list is parsed at depth 0, where nothing holds a token.
+        if (p.depth == 0) p.drop_consumed();
         if (p.is(QZ_TOK_NEWLINE)) {
             p.skip_newlines();
             continue;
