@@ -107,6 +107,16 @@ void qz_node_set_ident(qz_node* node, std::string_view ident) {
     node->has_name = true;
 }
 
+const qz_node_rare& qz_node::rare() const {
+    static const qz_node_rare none;
+    return rare_ ? *rare_ : none;
+}
+
+qz_node_rare& qz_node::rare_to_fill() {
+    if (!rare_) rare_ = std::make_unique<qz_node_rare>();
+    return *rare_;
+}
+
 qz_node_text& qz_node_text::operator=(const qz_node_text& other) {
     if (this == &other) return *this;
     if (!(other.bits_ & OWNED)) {
@@ -158,14 +168,16 @@ void take_children(qz_node* n, std::vector<qz_node_ref>& pending) {
     take(n->d);
     take_all(n->body);
     take_all(n->alt);
-    take_all(n->final_body);
     take_all(n->items);
-    take_all(n->values);
-    for (auto& cs : n->cases) {
-        take_all(cs.values);
-        take_all(cs.body);
+    if (std::unique_ptr<qz_node_rare> rare = n->take_rare()) {
+        take_all(rare->final_body);
+        take_all(rare->values);
+        for (auto& cs : rare->cases) {
+            take_all(cs.values);
+            take_all(cs.body);
+        }
+        for (auto& part : rare->parts) take(part.expr);
     }
-    for (auto& part : n->parts) take(part.expr);
 }
 
 }  // namespace

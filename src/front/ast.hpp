@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include "core/compact_list.hpp"
@@ -141,6 +142,16 @@ struct qz_interp_part {
     qz_node_ref expr;  // expression piece
 };
 
+// Lists that few kinds of node use, kept out of the node itself so that every
+// other node is smaller.
+struct qz_node_rare {
+    qz_node_list final_body;                // TRY: finally
+    qz_node_list values;                    // DICT: the values of the entries
+    qz_name_list params;                    // FUNCTION, BLUEPRINT, LAMBDA
+    qz_compact_list<qz_case> cases;         // SWITCH
+    qz_compact_list<qz_interp_part> parts;  // INTERP_TEXT
+};
+
 struct qz_node : qz_node_head {
     int kind;
     qz_pos pos;
@@ -167,22 +178,27 @@ struct qz_node : qz_node_head {
     qz_node_ref a, b, c, d;
     qz_node_list body;
     qz_node_list alt;
-    qz_node_list final_body;
     qz_node_list items;
-    qz_node_list values;
-    qz_name_list params;
-    qz_compact_list<qz_case> cases;
-    qz_compact_list<qz_interp_part> parts;
 
     // The runtime value of a TEXT literal, made on first evaluation and shared.
     qz_value cached;
 
     qz_node(int k, qz_pos p) : kind(k), pos(std::move(p)) {}
 
+    // The lists of the few kinds that have them; empty ones for every other node.
+    const qz_node_rare& rare() const;
+    // The same to fill in, made on first use.
+    qz_node_rare& rare_to_fill();
+    // Gives up the rare lists (the node is being destroyed).
+    std::unique_ptr<qz_node_rare> take_rare() { return std::move(rare_); }
+
     // Nodes come from a pool of large blocks: a big script makes hundreds of
     // thousands of them, and one block fills many pages at once.
     static void* operator new(size_t size);
     static void operator delete(void* node, size_t size) noexcept;
+
+private:
+    std::unique_ptr<qz_node_rare> rare_;
 };
 
 qz_node_ref qz_node_new(int kind, const qz_pos& pos);

@@ -77,7 +77,7 @@ bool parse_lambda(qz_parser& p, qz_node_ref& out) {
     const qz_token& make_tok = p.adv();
     if (!p.is(QZ_TOK_LPAREN)) return p.fail_here("Expected '(' for anonymous function");
     qz_node_ref node = qz_node_new(QZ_NODE_LAMBDA, make_tok.pos);
-    if (!qz_parse_param_list(p, node->params)) return false;
+    if (!qz_parse_param_list(p, node->rare_to_fill().params)) return false;
     if (p.accept(QZ_TOK_ARROW)) {
         if (!qz_parse_arrow_body(p, make_tok, node->body)) return false;
     } else if (p.accept_kw(KW_DO)) {
@@ -144,7 +144,8 @@ bool parse_text(qz_parser& p, qz_node_ref& out) {
         return true;
     }
     qz_node_ref node = qz_node_new(QZ_NODE_INTERP_TEXT, tok.pos);
-    node->parts.reserve(tok.parts.size());
+    qz_compact_list<qz_interp_part>& parts = node->rare_to_fill().parts;
+    parts.reserve(tok.parts.size());
     for (const qz_str_part& piece : tok.parts) {
         qz_interp_part part;
         if (piece.kind == 1) {
@@ -153,7 +154,7 @@ bool parse_text(qz_parser& p, qz_node_ref& out) {
         } else {
             part.text = piece.text;
         }
-        node->parts.push_back(std::move(part));
+        parts.push_back(std::move(part));
     }
     out = std::move(node);
     return true;
@@ -195,7 +196,7 @@ bool parse_dict(qz_parser& p, qz_node_ref& out) {
         if (!p.accept(QZ_TOK_COLON)) return p.fail_here("Expected ':'");
         if (!qz_parse_expr(p, value)) return false;
         node->items.push_back(std::move(key));
-        node->values.push_back(std::move(value));
+        node->rare_to_fill().values.push_back(std::move(value));
         p.skip_newlines();
         if (!p.accept(QZ_TOK_COMMA)) break;
         p.skip_newlines();

@@ -387,7 +387,7 @@ bool parse_try(qz_parser& p, qz_node_ref& out) {
     }
     if (p.accept_kw(KW_FINALLY)) {
         p.skip_one_newline();
-        if (!qz_parse_stmt_list(p, FINALLY_BODY_ENDS, node->final_body)) return false;
+        if (!qz_parse_stmt_list(p, FINALLY_BODY_ENDS, node->rare_to_fill().final_body)) return false;
     }
     if (!p.accept_kw(KW_END)) return p.fail_here("Expected 'end' to close 'try'");
     out = std::move(node);

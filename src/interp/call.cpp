@@ -40,7 +40,7 @@ void bind_params(qz_scope* scope, const qz_name_list& params, const qz_value* ar
 qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                             qz_error& err) {
     qz_function_rec* fn = callee.function();
-    const qz_name_list& params = qz_function_def(fn)->params;
+    const qz_name_list& params = qz_function_def(fn)->rare().params;
     if (argc != params.size()) return fail(err, count_message(fn->name, params.size(), argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
@@ -62,7 +62,7 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                         qz_error& err) {
     qz_function_rec* bp = callee.function();
-    size_t expected = qz_function_def(bp)->params.size();
+    size_t expected = qz_function_def(bp)->rare().params.size();
     if (argc != expected) return fail(err, count_message(bp->name, expected, argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
@@ -81,8 +81,8 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
 void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_rec* bp, const qz_value* args,
                            size_t argc, qz_scope* scope) {
     qz_node* def = qz_function_def(bp);
-    size_t bound = std::min(argc, def->params.size());
-    bind_params(scope, def->params, args, bound);
+    size_t bound = std::min(argc, def->rare().params.size());
+    bind_params(scope, def->rare().params, args, bound);
 
     if (def->has_name2) {
         qz_value parent = qz_interpreter_lookup(interp, bp->closure.get(), def->sym2, err);
@@ -98,7 +98,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
             if (err.failed()) return;
         }
         qz_function_rec* parent_bp = parent.function();
-        size_t expected = qz_function_def(parent_bp)->params.size();
+        size_t expected = qz_function_def(parent_bp)->rare().params.size();
         if (parent_args.size() != expected) {
             qz_runtime_error(err, count_message(parent_bp->name, expected, parent_args.size()));
             return;
@@ -106,7 +106,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
         qz_run_blueprint_init(err, interp, parent_bp, parent_args.data(), parent_args.size(), scope);
         if (err.failed()) return;
         // The child's own arguments win over what the parent set under the same names.
-        bind_params(scope, def->params, args, bound);
+        bind_params(scope, def->rare().params, args, bound);
     }
 
     bool was_function = scope->is_function;

@@ -53,8 +53,8 @@ void collect_expr_vars(const qz_node* node, std::vector<qz_name>& names) {
     if (node->kind == QZ_NODE_NAME) add_unique(names, node->sym);
     for (const qz_node_ref* child : {&node->a, &node->b, &node->c, &node->d}) collect_expr_vars(child->get(), names);
     for (const qz_node_ref& item : node->items) collect_expr_vars(item.get(), names);
-    for (const qz_node_ref& value : node->values) collect_expr_vars(value.get(), names);
-    for (const qz_interp_part& part : node->parts)
+    for (const qz_node_ref& value : node->rare().values) collect_expr_vars(value.get(), names);
+    for (const qz_interp_part& part : node->rare().parts)
         if (part.is_expr) collect_expr_vars(part.expr.get(), names);
 }
 
