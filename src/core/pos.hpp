@@ -1,7 +1,7 @@
 // Source positions.
 //
 // All tokens, nodes and errors of one lexed text share one qz_source record (the
-// file name and the whole text), so a position is cheap to copy: a shared pointer
+// file name and the whole text), so a position is cheap to copy: a counted pointer
 // plus a line and a column, both counted from 0, the column in bytes.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
 #include "core/compact_list.hpp"
 #include "core/name.hpp"
 #include "core/pos.hpp"
@@ -97,6 +98,7 @@ const char* qz_op_name(int op);
 // A list of nodes: statements of a block, items of a call or a literal.
 using qz_node_list = qz_compact_list<qz_node_ref>;
 
+// Parameter names.
 using qz_name_list = qz_compact_list<qz_name>;
 
 struct qz_case {

@@ -389,7 +389,8 @@ qz_error qz_lex(const std::string& file, const std::string& text, int line, int 
 struct qz_token_stream::state {
     qz_token_list batch;
     lexer lx;
-    state(const qz_source_ref& source) : lx{source->text.data(), source->text.size(), 0, 0, 0, source, batch} {}
+    explicit state(const qz_source_ref& source)
+        : lx{source->text.data(), source->text.size(), 0, 0, 0, source, batch} {}
 };
 
 qz_token_stream::qz_token_stream(const std::string& file, const std::string& text)

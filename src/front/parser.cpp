@@ -15,7 +15,8 @@ const qz_token& qz_parser::streamed(size_t i) const {
 
 void qz_parser::drop_consumed() {
     if (!stream) return;
-    for (; window_start < index && !window.empty(); ++window_start) window.pop_front();
+    // The last token stays: past the end it stands for the current one.
+    for (; window_start < index && window.size() > 1; ++window_start) window.pop_front();
 }
 
 bool qz_parser::is_kw_in(qz_kw_set set) const {
