@@ -230,7 +230,7 @@ qz_read_result qz_line_reader::read_line(const std::string& prompt, std::string*
 qz_read_result qz_line_reader::read_plain(const std::string& prompt, std::string* line) {
     qz_os_write(stdout, prompt);
     std::fflush(stdout);
-    if (qz_os_read_input_line(line, QZ_LINE_PIECE)) return qz_read_result::line;
+    if (qz_os_read_input_line(line, QZ_WHOLE_LINE)) return qz_read_result::line;
     line->clear();
     return qz_os_input_interrupted(stdin) ? qz_read_result::interrupted : qz_read_result::end;
 }

@@ -4,19 +4,15 @@
 // editing, history and completion (libedit; on the Windows console the
 // shell's own editor, cli/line_editor.hpp);
 // everywhere else the prompt is written to standard output and the line is read
-// plainly in pieces of at most QZ_LINE_PIECE bytes, so a longer line arrives as
-// several consecutive lines and piped sessions behave byte for byte the same
-// everywhere.
+// plainly and whole, however long, so piped sessions behave byte for byte the
+// same everywhere.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "cli/completion.hpp"
 #include "cli/line_editor.hpp"
-
-constexpr size_t QZ_LINE_PIECE = 4095;
 
 enum class qz_read_result {
     line,         // a line was read

@@ -5,11 +5,13 @@ const std::string& qz_pos::file() const {
     return src ? src->file : empty;
 }
 
-std::shared_ptr<const qz_source> qz_source_new(std::string file, std::string text) {
-    auto src = std::make_shared<qz_source>();
+void qz_destroy(const qz_source* src) { delete src; }
+
+qz_source_ref qz_source_new(std::string file, std::string text) {
+    auto* src = new qz_source;
     src->file = std::move(file);
     src->text = std::move(text);
-    return src;
+    return qz_source_ref::adopt(src);
 }
 
 qz_pos qz_pos_new(std::string file, int line, int column, std::string text) {

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/os.hpp"
 
@@ -101,9 +102,52 @@ qz_node_ref qz_node_new(int kind, const qz_pos& pos) {
 }
 
 void qz_node_set_ident(qz_node* node, std::string_view ident) {
-    node->name.assign(ident);
-    node->has_name = true;
     node->sym = qz_intern(ident);
+    node->name.share(node->sym);
+    node->has_name = true;
+}
+
+const qz_node_rare& qz_node::rare() const {
+    static const qz_node_rare none;
+    return rare_ ? *rare_ : none;
+}
+
+qz_node_rare& qz_node::rare_to_fill() {
+    if (!rare_) rare_ = std::make_unique<qz_node_rare>();
+    return *rare_;
+}
+
+qz_node_text& qz_node_text::operator=(const qz_node_text& other) {
+    if (this == &other) return *this;
+    if (!(other.bits_ & OWNED)) {
+        release();
+        bits_ = other.bits_;
+        return *this;
+    }
+    return *this = std::string_view(other.str());
+}
+
+qz_node_text& qz_node_text::operator=(std::string_view text) {
+    auto* own = new std::string(text);
+    release();
+    bits_ = reinterpret_cast<uintptr_t>(own) | OWNED;
+    return *this;
+}
+
+void qz_node_text::share(qz_name name) {
+    release();
+    bits_ = name ? reinterpret_cast<uintptr_t>(&name->text) : 0;
+}
+
+const std::string& qz_node_text::str() const noexcept {
+    static const std::string empty;
+    auto* text = reinterpret_cast<const std::string*>(bits_ & ~OWNED);
+    return text ? *text : empty;
+}
+
+void qz_node_text::release() noexcept {
+    if (bits_ & OWNED) delete reinterpret_cast<std::string*>(bits_ & ~OWNED);
+    bits_ = 0;
 }
 
 namespace {
@@ -114,7 +158,7 @@ void take_children(qz_node* n, std::vector<qz_node_ref>& pending) {
     auto take = [&](qz_node_ref& r) {
         if (r) pending.push_back(std::move(r));
     };
-    auto take_all = [&](std::vector<qz_node_ref>& list) {
+    auto take_all = [&](qz_node_list& list) {
         for (auto& r : list) take(r);
         list.clear();
     };
@@ -124,14 +168,16 @@ void take_children(qz_node* n, std::vector<qz_node_ref>& pending) {
     take(n->d);
     take_all(n->body);
     take_all(n->alt);
-    take_all(n->final_body);
     take_all(n->items);
-    take_all(n->values);
-    for (auto& cs : n->cases) {
-        take_all(cs.values);
-        take_all(cs.body);
+    if (std::unique_ptr<qz_node_rare> rare = n->take_rare()) {
+        take_all(rare->final_body);
+        take_all(rare->values);
+        for (auto& cs : rare->cases) {
+            take_all(cs.values);
+            take_all(cs.body);
+        }
+        for (auto& part : rare->parts) take(part.expr);
     }
-    for (auto& part : n->parts) take(part.expr);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "core/compact_list.hpp"
 #include "core/name.hpp"
 #include "core/pos.hpp"
 #include "core/ref.hpp"
@@ -94,9 +96,47 @@ enum qz_op : int {
 
 const char* qz_op_name(int op);
 
+// A list of nodes: statements of a block, items of a call or a literal.
+using qz_node_list = qz_compact_list<qz_node_ref>;
+
+// Parameter names.
+using qz_name_list = qz_compact_list<qz_name>;
+
 struct qz_case {
-    std::vector<qz_node_ref> values;
-    std::vector<qz_node_ref> body;
+    qz_node_list values;
+    qz_node_list body;
+};
+
+// A text slot of a node in one pointer: absent or empty, an interned name's text
+// (shared: interned names live for the whole process) or a text of its own.
+// Reads as a const std::string&.
+class qz_node_text {
+public:
+    qz_node_text() noexcept = default;
+    qz_node_text(const qz_node_text& other) { *this = other; }
+    qz_node_text& operator=(const qz_node_text& other);
+    qz_node_text& operator=(std::string_view text);
+    ~qz_node_text() { release(); }
+
+    // Points at the name's own text instead of copying it.
+    void share(qz_name name);
+    void assign(std::string_view text) { *this = text; }
+
+    const std::string& str() const noexcept;
+    operator const std::string&() const noexcept { return str(); }
+    const char* c_str() const noexcept { return str().c_str(); }
+    size_t size() const noexcept { return str().size(); }
+    bool empty() const noexcept { return str().empty(); }
+
+    friend bool operator==(const qz_node_text& a, std::string_view b) noexcept { return a.str() == b; }
+    friend std::string operator+(std::string_view a, const qz_node_text& b) { return std::string(a) + b.str(); }
+    friend std::string operator+(const qz_node_text& a, std::string_view b) { return a.str() + std::string(b); }
+
+private:
+    static constexpr uintptr_t OWNED = 1;  // low bit of the pointer: the text is this slot's own
+    void release() noexcept;
+
+    uintptr_t bits_ = 0;
 };
 
 struct qz_interp_part {
@@ -105,15 +145,23 @@ struct qz_interp_part {
     qz_node_ref expr;  // expression piece
 };
 
+// Lists that few kinds of node use, kept out of the node itself so that every
+// other node is smaller.
+struct qz_node_rare {
+    qz_node_list final_body;                // TRY: finally
+    qz_node_list values;                    // DICT: the values of the entries
+    qz_name_list params;                    // FUNCTION, BLUEPRINT, LAMBDA
+    qz_compact_list<qz_case> cases;         // SWITCH
+    qz_compact_list<qz_interp_part> parts;  // INTERP_TEXT
+};
+
 struct qz_node : qz_node_head {
     int kind;
     qz_pos pos;
 
-    // Text slots. has_name/has_name2 tell an absent slot from an empty text.
-    std::string name;
-    std::string name2;
-    bool has_name = false;
-    bool has_name2 = false;
+    // Text slots (has_name/has_name2 below tell which are present).
+    qz_node_text name;
+    qz_node_text name2;
     // Interned forms of `name`/`name2` where the slot holds an identifier
     // (NAME, assignment targets, loop variables, function, blueprint and parent
     // names, catch variable, track/untrack/unwatch names, import alias). For ATTR,
@@ -126,16 +174,14 @@ struct qz_node : qz_node_head {
     int ival = 0;
     int flag = 0;
     int op = QZ_OP_NONE;
+    // Whether name/name2 hold a text: an absent slot differs from an empty text.
+    bool has_name = false;
+    bool has_name2 = false;
 
     qz_node_ref a, b, c, d;
-    std::vector<qz_node_ref> body;
-    std::vector<qz_node_ref> alt;
-    std::vector<qz_node_ref> final_body;
-    std::vector<qz_node_ref> items;
-    std::vector<qz_node_ref> values;
-    std::vector<qz_name> params;
-    std::vector<qz_case> cases;
-    std::vector<qz_interp_part> parts;
+    qz_node_list body;
+    qz_node_list alt;
+    qz_node_list items;
 
     // The runtime value of a TEXT literal, made on first evaluation and shared.
     qz_value cached;
@@ -144,10 +190,20 @@ struct qz_node : qz_node_head {
 
     qz_node(int k, qz_pos p) : kind(k), pos(std::move(p)) {}
 
+    // The lists of the few kinds that have them; empty ones for every other node.
+    const qz_node_rare& rare() const;
+    // The same to fill in, made on first use.
+    qz_node_rare& rare_to_fill();
+    // Gives up the rare lists (the node is being destroyed).
+    std::unique_ptr<qz_node_rare> take_rare() { return std::move(rare_); }
+
     // Nodes come from a pool of large blocks: a big script makes hundreds of
     // thousands of them, and one block fills many pages at once.
     static void* operator new(size_t size);
     static void operator delete(void* node, size_t size) noexcept;
+
+private:
+    std::unique_ptr<qz_node_rare> rare_;
 };
 
 qz_node_ref qz_node_new(int kind, const qz_pos& pos);
@@ -157,5 +213,3 @@ inline qz_node* qz_function_def(const qz_function_rec* fn) { return static_cast<
 
 // Sets the identifier slots: name/has_name and sym (interned).
 void qz_node_set_ident(qz_node* node, std::string_view ident);
-
-using qz_node_list = std::vector<qz_node_ref>;

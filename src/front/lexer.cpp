@@ -62,7 +62,7 @@ struct lexer {
     size_t i = 0;
     int line;
     int column;
-    std::shared_ptr<const qz_source> src;
+    qz_source_ref src;
     qz_token_list& out;
 
     bool at_end() const { return i >= n; }
@@ -198,7 +198,7 @@ bool lex_text(lexer& lx, qz_error& err) {
     lx.advance();
     std::string value;
     std::string piece;
-    std::vector<qz_str_part> parts;
+    qz_compact_list<qz_str_part> parts;
     bool interpolated = false;
     auto unclosed = [&] {
         err = lx.fail(pos, "Invalid Syntax", std::string("Unclosed string (expected ") + quote + ")");
@@ -368,8 +368,8 @@ bool lex_one(lexer& lx, qz_error& err) {
 
 }  // namespace
 
-qz_error qz_lex(const std::string& file, const std::string& text, int line, int column,
-                std::shared_ptr<const qz_source> source, qz_token_list& out) {
+qz_error qz_lex(const std::string& file, const std::string& text, int line, int column, qz_source_ref source,
+                qz_token_list& out) {
     out.clear();
     if (!source) source = qz_source_new(file.empty() ? "<stdin>" : file, text);
     lexer lx{text.data(), text.size(), 0, line, column, std::move(source), out};
@@ -384,6 +384,40 @@ qz_error qz_lex(const std::string& file, const std::string& text, int line, int 
     }
     lx.push(QZ_TOK_EOF, lx.pos_here());
     return err;
+}
+
+struct qz_token_stream::state {
+    qz_token_list batch;
+    lexer lx;
+    explicit state(const qz_source_ref& source)
+        : lx{source->text.data(), source->text.size(), 0, 0, 0, source, batch} {}
+};
+
+qz_token_stream::qz_token_stream(const std::string& file, const std::string& text)
+    : state_(std::make_unique<state>(qz_source_new(file.empty() ? "<stdin>" : file, text))) {}
+
+qz_token_stream::~qz_token_stream() = default;
+
+bool qz_token_stream::next(std::deque<qz_token>& out) {
+    if (done_) return false;
+    constexpr size_t BATCH = 256;
+    lexer& lx = state_->lx;
+    state_->batch.clear();
+    while (!lx.at_end() && state_->batch.size() < BATCH) {
+        if (!lex_one(lx, err_)) break;
+    }
+    if (err_.failed() || lx.at_end()) {
+        // The parser stops at the EOF, wherever the lexing stopped.
+        lx.push(QZ_TOK_EOF, lx.pos_here());
+        done_ = true;
+    }
+    for (qz_token& t : state_->batch) out.push_back(std::move(t));
+    return true;
+}
+
+void qz_token_stream::finish() {
+    std::deque<qz_token> rest;
+    while (next(rest)) rest.clear();
 }
 
 std::string qz_token_describe(const qz_token* token) {

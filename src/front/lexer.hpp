@@ -2,10 +2,13 @@
 // positions and ending with exactly one QZ_TOK_EOF.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/compact_list.hpp"
 #include "core/error.hpp"
 #include "core/name.hpp"
 #include "core/pos.hpp"
@@ -63,16 +66,17 @@ struct qz_str_part {
     int column = 0;
 };
 
+// Small fields first and the pieces in one pointer: a big script has millions of tokens.
 struct qz_token {
-    int kind = QZ_TOK_EOF;
-    std::string text;  // operator as written, identifier (underscores as spaces), number as written, literal value, ";"
+    int16_t kind = QZ_TOK_EOF;
+    int16_t keyword = -1;   // index in QZ_KEYWORDS of a QZ_TOK_KEYWORD; -1 otherwise
     bool has_text = false;  // false for line-break NEWLINE and EOF
-    qz_name sym = nullptr;  // interned text of identifiers and keywords
-    int keyword = -1;       // index in QZ_KEYWORDS of a QZ_TOK_KEYWORD; -1 otherwise
-    double number = 0;
     bool is_float = false;
+    qz_name sym = nullptr;  // interned text of identifiers and keywords
+    double number = 0;
     qz_pos pos;
-    std::vector<qz_str_part> parts;  // pieces of an interpolated literal; empty otherwise
+    std::string text;  // operator as written, identifier (underscores as spaces), number as written, literal value, ";"
+    qz_compact_list<qz_str_part> parts;  // pieces of an interpolated literal; empty otherwise
 };
 
 // Token arrays of big scripts take their memory in bulk (see qz_bulk_allocator).
@@ -81,8 +85,34 @@ using qz_token_list = std::vector<qz_token, qz_bulk_allocator<qz_token>>;
 // Lexes `text`. `file` names positions ("<stdin>" when empty). Positions start at
 // (line, column) and refer to `source`, which defaults to a source record made
 // from `text` itself (interpolation pieces pass the enclosing source).
-qz_error qz_lex(const std::string& file, const std::string& text, int line, int column,
-                std::shared_ptr<const qz_source> source, qz_token_list& out);
+qz_error qz_lex(const std::string& file, const std::string& text, int line, int column, qz_source_ref source,
+                qz_token_list& out);
+
+// Lexes a whole text a batch of tokens at a time, so that the parser can let go
+// of the tokens it is done with: a big script need not hold all its tokens at once.
+class qz_token_stream {
+public:
+    // `file` as for qz_lex; positions refer to a source record holding a copy of `text`.
+    qz_token_stream(const std::string& file, const std::string& text);
+    ~qz_token_stream();
+    qz_token_stream(const qz_token_stream&) = delete;
+    qz_token_stream& operator=(const qz_token_stream&) = delete;
+
+    // Appends the next batch of tokens to `out`, the last batch ending with EOF
+    // (also when the text has a lexical error: error() tells). False once the EOF
+    // has been given.
+    bool next(std::deque<qz_token>& out);
+    // Lexes whatever is left without keeping it, to learn whether the rest of the
+    // text has a lexical error.
+    void finish();
+    const qz_error& error() const { return err_; }
+
+private:
+    struct state;
+    std::unique_ptr<state> state_;
+    qz_error err_;
+    bool done_ = false;
+};
 
 // Words for a token in parser messages: "token", "end of file", "newline", its text, or "symbol".
 std::string qz_token_describe(const qz_token* token);

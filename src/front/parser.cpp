@@ -7,6 +7,18 @@ const qz_token& qz_parser::eof_fallback() {
     return eof;
 }
 
+const qz_token& qz_parser::streamed(size_t i) const {
+    while (i - window_start >= window.size() && stream->next(window)) {}
+    if (i - window_start < window.size()) return window[i - window_start];
+    return window.empty() ? eof_fallback() : window.back();
+}
+
+void qz_parser::drop_consumed() {
+    if (!stream) return;
+    // The last token stays: past the end it stands for the current one.
+    for (; window_start < index && window.size() > 1; ++window_start) window.pop_front();
+}
+
 bool qz_parser::is_kw_in(qz_kw_set set) const {
     const qz_token& t = cur();
     return t.kind == QZ_TOK_KEYWORD && t.keyword >= 0 && (set >> t.keyword & 1);
@@ -45,8 +57,16 @@ qz_error qz_parse_program(const qz_token_list& tokens, qz_node_list& out) {
 
 qz_error qz_compile_source(const std::string& file, const std::string& text, qz_node_list& out) {
     out.clear();
-    qz_token_list tokens;
-    qz_error err = qz_lex(file, text, 0, 0, nullptr, tokens);
-    if (err.failed()) return err;
-    return qz_parse_program(tokens, out);
+    qz_token_stream tokens(file, text);
+    qz_parser p(tokens);
+    bool parsed = qz_parse_all(p, out);
+    // A lexical error anywhere in the text is the one reported, even after a
+    // syntax error before it.
+    tokens.finish();
+    if (tokens.error().failed()) {
+        out.clear();
+        return tokens.error();
+    }
+    if (!parsed) out.clear();
+    return std::move(p.err);
 }

@@ -98,7 +98,7 @@ bool qz_parse_function(qz_parser& p, qz_node_ref& out) {
     if (!p.is(QZ_TOK_IDENT)) return p.fail_here("Expected function name");
     qz_node_ref node = qz_node_new(QZ_NODE_FUNCTION, make_tok.pos);
     qz_node_set_ident(node.get(), p.adv().text);
-    if (p.is(QZ_TOK_LPAREN) && !qz_parse_param_list(p, node->params)) return false;
+    if (p.is(QZ_TOK_LPAREN) && !qz_parse_param_list(p, node->rare_to_fill().params)) return false;
     if (p.accept(QZ_TOK_ARROW)) {
         if (!qz_parse_arrow_body(p, make_tok, node->body)) return false;
     } else {
@@ -115,7 +115,7 @@ bool qz_parse_blueprint(qz_parser& p, qz_node_ref& out) {
     qz_node_ref node = qz_node_new(QZ_NODE_BLUEPRINT, p.adv().pos);
     if (!p.is(QZ_TOK_IDENT)) return p.fail_here("Expected blueprint name");
     qz_node_set_ident(node.get(), p.adv().text);
-    if (p.is(QZ_TOK_LPAREN) && !qz_parse_param_list(p, node->params)) return false;
+    if (p.is(QZ_TOK_LPAREN) && !qz_parse_param_list(p, node->rare_to_fill().params)) return false;
     if (p.accept_kw(KW_FROM)) {
         if (!p.is(QZ_TOK_IDENT)) return p.fail_here("Expected parent blueprint name after 'from'");
         const qz_token& parent = p.adv();
@@ -140,7 +140,7 @@ bool qz_parse_switch(qz_parser& p, qz_node_ref& out) {
     while (p.is_kw(KW_CASE)) {
         qz_case clause;
         if (!parse_case(p, clause)) return false;
-        node->cases.push_back(std::move(clause));
+        node->rare_to_fill().cases.push_back(std::move(clause));
     }
     if (p.accept_kw(KW_DEFAULT)) {
         skip_clause_opener(p);

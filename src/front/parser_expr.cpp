@@ -77,7 +77,7 @@ bool parse_lambda(qz_parser& p, qz_node_ref& out) {
     const qz_token& make_tok = p.adv();
     if (!p.is(QZ_TOK_LPAREN)) return p.fail_here("Expected '(' for anonymous function");
     qz_node_ref node = qz_node_new(QZ_NODE_LAMBDA, make_tok.pos);
-    if (!qz_parse_param_list(p, node->params)) return false;
+    if (!qz_parse_param_list(p, node->rare_to_fill().params)) return false;
     if (p.accept(QZ_TOK_ARROW)) {
         if (!qz_parse_arrow_body(p, make_tok, node->body)) return false;
     } else if (p.accept_kw(KW_DO)) {
@@ -144,7 +144,8 @@ bool parse_text(qz_parser& p, qz_node_ref& out) {
         return true;
     }
     qz_node_ref node = qz_node_new(QZ_NODE_INTERP_TEXT, tok.pos);
-    node->parts.reserve(tok.parts.size());
+    qz_compact_list<qz_interp_part>& parts = node->rare_to_fill().parts;
+    parts.reserve(tok.parts.size());
     for (const qz_str_part& piece : tok.parts) {
         qz_interp_part part;
         if (piece.kind == 1) {
@@ -153,7 +154,7 @@ bool parse_text(qz_parser& p, qz_node_ref& out) {
         } else {
             part.text = piece.text;
         }
-        node->parts.push_back(std::move(part));
+        parts.push_back(std::move(part));
     }
     out = std::move(node);
     return true;
@@ -195,7 +196,7 @@ bool parse_dict(qz_parser& p, qz_node_ref& out) {
         if (!p.accept(QZ_TOK_COLON)) return p.fail_here("Expected ':'");
         if (!qz_parse_expr(p, value)) return false;
         node->items.push_back(std::move(key));
-        node->values.push_back(std::move(value));
+        node->rare_to_fill().values.push_back(std::move(value));
         p.skip_newlines();
         if (!p.accept(QZ_TOK_COMMA)) break;
         p.skip_newlines();
@@ -348,10 +349,10 @@ bool parse_attribute(qz_parser& p, qz_node_ref object, qz_node_ref& out) {
     p.adv();
     out = qz_node_new(QZ_NODE_ATTR, dot.pos);
     out->a = std::move(object);
-    out->name = qz_underscored(name.text);
-    out->has_name = true;
     out->sym = name.sym;
-    out->sym2 = qz_intern(out->name);
+    out->sym2 = qz_intern(qz_underscored(name.text));
+    out->name.share(out->sym2);
+    out->has_name = true;
     return true;
 }
 
@@ -433,7 +434,7 @@ bool qz_parse_postfix_from(qz_parser& p, qz_node_ref node, qz_node_ref& out) {
 }
 
 // args := '(' [expr {',' expr} [',']] ')'
-bool qz_parse_call_args(qz_parser& p, std::vector<qz_node_ref>& out) {
+bool qz_parse_call_args(qz_parser& p, qz_node_list& out) {
     p.adv();
     p.skip_newlines();
     if (!p.is(QZ_TOK_RPAREN)) {
@@ -452,7 +453,7 @@ bool qz_parse_call_args(qz_parser& p, std::vector<qz_node_ref>& out) {
 }
 
 // params := '(' [NAME {',' NAME} [',']] ')'
-bool qz_parse_param_list(qz_parser& p, std::vector<qz_name>& out) {
+bool qz_parse_param_list(qz_parser& p, qz_name_list& out) {
     p.adv();
     p.skip_newlines();
     if (!p.is(QZ_TOK_RPAREN)) {

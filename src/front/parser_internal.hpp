@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "front/parser.hpp"
@@ -83,29 +84,29 @@ constexpr qz_kw_set qz_kws(qz_kw first, Rest... rest) {
 }
 
 struct qz_parser {
+    // Parses a list of tokens lexed before.
     explicit qz_parser(const qz_token_list& list) : tokens(&list), size(list.size()) {}
+    // Parses tokens as the stream gives them, holding only those not yet let go.
+    explicit qz_parser(qz_token_stream& source) : stream(&source) {}
 
-    const qz_token_list* tokens;
-    size_t size;  // tokens->size(); the list never changes while it is parsed
+    const qz_token_list* tokens = nullptr;
+    size_t size = 0;  // tokens->size(); the list never changes while it is parsed
     size_t index = 0;
     int depth = 0;  // current nesting of statements and operands
     qz_error err;   // the first failure
 
     // The current token; past the end the last one (always EOF).
-    const qz_token& cur() const {
-        if (index < size) return (*tokens)[index];
-        return size ? tokens->back() : eof_fallback();
-    }
-    const qz_token& peek() const {
-        if (index + 1 < size) return (*tokens)[index + 1];
-        return size ? tokens->back() : eof_fallback();
-    }
+    const qz_token& cur() const { return at(index); }
+    const qz_token& peek() const { return at(index + 1); }
     // Returns the current token and moves past it, never beyond the end.
     const qz_token& adv() {
         const qz_token& t = cur();
-        if (index < size) ++index;
+        if (stream ? index - window_start < window.size() : index < size) ++index;
         return t;
     }
+    // Lets go of the streamed tokens before the current one: no reference to them
+    // may be kept (true between the statements of the program).
+    void drop_consumed();
 
     bool is(int kind) const { return cur().kind == kind; }
     bool is_kw(qz_kw kw) const { return cur().keyword == kw && cur().kind == QZ_TOK_KEYWORD; }
@@ -125,6 +126,20 @@ struct qz_parser {
 
     // Stands in for the current token when there are no tokens at all.
     static const qz_token& eof_fallback();
+
+private:
+    const qz_token& at(size_t i) const {
+        if (stream) return streamed(i);
+        if (i < size) return (*tokens)[i];
+        return size ? tokens->back() : eof_fallback();
+    }
+    const qz_token& streamed(size_t i) const;
+
+    qz_token_stream* stream = nullptr;
+    // Streamed tokens from number window_start on; a deque keeps references to
+    // them valid while more are appended.
+    mutable std::deque<qz_token> window;
+    size_t window_start = 0;
 };
 
 inline bool qz_tok_is_kw(const qz_token& t, qz_kw kw) { return t.kind == QZ_TOK_KEYWORD && t.keyword == kw; }
@@ -149,8 +164,8 @@ bool qz_parse_expr(qz_parser& p, qz_node_ref& out);
 bool qz_parse_binary(qz_parser& p, int min_level, qz_node_ref& out);
 bool qz_parse_unary(qz_parser& p, qz_node_ref& out);
 bool qz_parse_postfix_from(qz_parser& p, qz_node_ref start, qz_node_ref& out);
-bool qz_parse_call_args(qz_parser& p, std::vector<qz_node_ref>& out);
-bool qz_parse_param_list(qz_parser& p, std::vector<qz_name>& out);
+bool qz_parse_call_args(qz_parser& p, qz_node_list& out);
+bool qz_parse_param_list(qz_parser& p, qz_name_list& out);
 
 // Statements (parser_stmt.cpp).
 bool qz_parse_statement(qz_parser& p, qz_node_ref& out);

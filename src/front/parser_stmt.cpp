@@ -350,7 +350,8 @@ bool parse_if(qz_parser& p, qz_node_ref& out) {
     // Each elif becomes the only statement of the previous branch's else list.
     for (auto it = elifs.rbegin(); it != elifs.rend(); ++it) {
         (*it)->alt = std::move(tail);
-        tail.assign(1, std::move(*it));
+        tail.clear();
+        tail.push_back(std::move(*it));
     }
     root->alt = std::move(tail);
     out = std::move(root);
@@ -386,7 +387,7 @@ bool parse_try(qz_parser& p, qz_node_ref& out) {
     }
     if (p.accept_kw(KW_FINALLY)) {
         p.skip_one_newline();
-        if (!qz_parse_stmt_list(p, FINALLY_BODY_ENDS, node->final_body)) return false;
+        if (!qz_parse_stmt_list(p, FINALLY_BODY_ENDS, node->rare_to_fill().final_body)) return false;
     }
     if (!p.accept_kw(KW_END)) return p.fail_here("Expected 'end' to close 'try'");
     out = std::move(node);
@@ -466,6 +467,8 @@ bool qz_parse_stmt_list(qz_parser& p, qz_kw_set terminators, qz_node_list& out) 
             return false;
         }
         out.push_back(std::move(statement));
+        // Only the program's own list is parsed at depth 0, where nothing holds a token.
+        if (p.depth == 0) p.drop_consumed();
         if (p.is(QZ_TOK_NEWLINE)) {
             p.skip_newlines();
             continue;

@@ -6,8 +6,8 @@
 #include "interp/interp_internal.hpp"
 #include "platform/os.hpp"
 
-void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,
-                               qz_scope* scope, bool in_function, int loop_depth) {
+void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_node_list& stmts, qz_scope* scope,
+                               bool in_function, int loop_depth) {
     // Ctrl-C stops the program before its next statement; an empty loop body
     // still gives it a step.
     if (stmts.empty() && qz_os_interrupt_pending()) qz_take_interrupt(err);
@@ -32,7 +32,7 @@ std::string count_message(const std::string& name, size_t expected, size_t got) 
 
 // Parameters are local bindings of the scope itself: the entry is made or found
 // there directly, with no walk up the chain.
-void bind_params(qz_scope* scope, const std::vector<qz_name>& params, const qz_value* args, size_t count) {
+void bind_params(qz_scope* scope, const qz_name_list& params, const qz_value* args, size_t count) {
     for (size_t i = 0; i < count; ++i)
         if (qz_scope_entry* e = qz_scope_ensure_entry(scope, params[i], true)) e->value = args[i];
 }
@@ -40,7 +40,7 @@ void bind_params(qz_scope* scope, const std::vector<qz_name>& params, const qz_v
 qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                             qz_error& err) {
     qz_function_rec* fn = callee.function();
-    const std::vector<qz_name>& params = qz_function_def(fn)->params;
+    const qz_name_list& params = qz_function_def(fn)->rare().params;
     if (argc != params.size()) return fail(err, count_message(fn->name, params.size(), argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
@@ -58,7 +58,7 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                         qz_error& err) {
     qz_function_rec* bp = callee.function();
-    size_t expected = qz_function_def(bp)->params.size();
+    size_t expected = qz_function_def(bp)->rare().params.size();
     if (argc != expected) return fail(err, count_message(bp->name, expected, argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
@@ -77,8 +77,8 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
 void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_rec* bp, const qz_value* args,
                            size_t argc, qz_scope* scope) {
     qz_node* def = qz_function_def(bp);
-    size_t bound = std::min(argc, def->params.size());
-    bind_params(scope, def->params, args, bound);
+    size_t bound = std::min(argc, def->rare().params.size());
+    bind_params(scope, def->rare().params, args, bound);
 
     if (def->has_name2) {
         qz_value parent = qz_interpreter_lookup(interp, bp->closure.get(), def->sym2, err);
@@ -94,7 +94,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
             if (err.failed()) return;
         }
         qz_function_rec* parent_bp = parent.function();
-        size_t expected = qz_function_def(parent_bp)->params.size();
+        size_t expected = qz_function_def(parent_bp)->rare().params.size();
         if (parent_args.size() != expected) {
             qz_runtime_error(err, count_message(parent_bp->name, expected, parent_args.size()));
             return;
@@ -102,7 +102,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
         qz_run_blueprint_init(err, interp, parent_bp, parent_args.data(), parent_args.size(), scope);
         if (err.failed()) return;
         // The child's own arguments win over what the parent set under the same names.
-        bind_params(scope, def->params, args, bound);
+        bind_params(scope, def->rare().params, args, bound);
     }
 
     bool was_function = scope->is_function;

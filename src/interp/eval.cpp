@@ -29,7 +29,7 @@ qz_value failed_at(qz_error& err, const qz_node* node) {
 
 [[gnu::noinline]] qz_value eval_interp_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     std::string out;
-    for (const qz_interp_part& part : node->parts) {
+    for (const qz_interp_part& part : node->rare().parts) {
         if (!part.is_expr) {
             out += part.text;
             continue;
@@ -324,7 +324,7 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
         qz_node* key_node = node->items[i].get();
         qz_value key = qz_interpreter_eval_expr(interp, key_node, scope, err);
         if (err.failed()) return qz_value();
-        qz_value value = qz_interpreter_eval_expr(interp, node->values[i].get(), scope, err);
+        qz_value value = qz_interpreter_eval_expr(interp, node->rare().values[i].get(), scope, err);
         if (err.failed()) return qz_value();
         if (!qz_dict_set(dict, key, std::move(value), &err)) return failed_at(err, key_node);
     }

@@ -167,7 +167,7 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
                                    bool in_function, int loop_depth) {
     qz_value subject = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
     if (err.failed()) return;
-    for (const qz_case& c : node->cases) {
+    for (const qz_case& c : node->rare().cases) {
         for (const qz_node_ref& value_node : c.values) {
             qz_value v = qz_interpreter_eval_expr(interp, value_node.get(), scope, err);
             if (err.failed()) return;
@@ -192,9 +192,9 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
         if (node->has_name) qz_interpreter_assign_name(pending, interp, scope, node->sym, caught, where, false);
         if (pending.ok()) qz_interpreter_exec_stmts(pending, interp, node->alt, scope, in_function, loop_depth);
     }
-    if (!node->final_body.empty()) {
+    if (!node->rare().final_body.empty()) {
         qz_error finally_outcome;
-        qz_interpreter_exec_stmts(finally_outcome, interp, node->final_body, scope, in_function, loop_depth);
+        qz_interpreter_exec_stmts(finally_outcome, interp, node->rare().final_body, scope, in_function, loop_depth);
         if (finally_outcome.failed()) pending = std::move(finally_outcome);
     }
     err = std::move(pending);

@@ -34,7 +34,7 @@ struct qz_tracked_file {
 
 struct qz_watcher {
     qz_node_ref condition;
-    std::vector<qz_node_ref> body;
+    qz_node_list body;
     qz_scope_ref scope;
     std::vector<qz_name> names;       // distinct names mentioned in the condition
     std::vector<qz_scope*> bindings;  // per name: the owning scope when registered (borrowed)
@@ -121,8 +121,8 @@ qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& ca
                                       qz_scope* scope, qz_error& err);
 
 // Runs statements in order, stopping at the first outcome that is not ok.
-void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const std::vector<qz_node_ref>& stmts,
-                               qz_scope* scope, bool in_function, int loop_depth);
+void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_node_list& stmts, qz_scope* scope,
+                               bool in_function, int loop_depth);
 
 // Executes one statement.
 void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,

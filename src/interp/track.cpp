@@ -53,8 +53,8 @@ void collect_expr_vars(const qz_node* node, std::vector<qz_name>& names) {
     if (node->kind == QZ_NODE_NAME) add_unique(names, node->sym);
     for (const qz_node_ref* child : {&node->a, &node->b, &node->c, &node->d}) collect_expr_vars(child->get(), names);
     for (const qz_node_ref& item : node->items) collect_expr_vars(item.get(), names);
-    for (const qz_node_ref& value : node->values) collect_expr_vars(value.get(), names);
-    for (const qz_interp_part& part : node->parts)
+    for (const qz_node_ref& value : node->rare().values) collect_expr_vars(value.get(), names);
+    for (const qz_interp_part& part : node->rare().parts)
         if (part.is_expr) collect_expr_vars(part.expr.get(), names);
 }
 
@@ -175,12 +175,12 @@ void track_file(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* 
 void qz_exec_tracking(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     switch (node->kind) {
         case QZ_NODE_TRACK: {
-            qz_str_list_add_unique(interp->tracked_vars, node->name);
+            qz_str_list_add_unique(interp->tracked_vars, node->name.str());
             qz_interpreter_add_track_event(interp, "tracking variable " + node->name, &node->pos);
             return;
         }
         case QZ_NODE_UNTRACK: {
-            qz_str_list_remove(interp->tracked_vars, node->name);
+            qz_str_list_remove(interp->tracked_vars, node->name.str());
             qz_interpreter_add_track_event(interp, "stopped tracking variable " + node->name, &node->pos);
             return;
         }
@@ -214,7 +214,7 @@ void qz_run_watchers(qz_interpreter* interp, qz_name name, qz_scope* scope, bool
         w->running = true;
         // Keep what the watcher needs alive even if its own body unwatches it.
         qz_node_ref condition = w->condition;
-        std::vector<qz_node_ref> body = w->body;
+        qz_node_list body = w->body;
         qz_scope_ref wscope = w->scope;
         qz_error outcome;
         qz_value cond = qz_interpreter_eval_expr(interp, condition.get(), wscope.get(), outcome);

@@ -21,6 +21,11 @@ FILL = """make fill() do
 end
 """
 
+
+class Holding(str):
+    """An expected standard output given by a part it must hold."""
+
+
 # name, address-space limit in MB, script (None: the shell reads `stdin`),
 # stdin, expected stdout (None: not compared), text expected in stderr, status
 CASES = [
@@ -42,7 +47,7 @@ for ch in s do n += 1 end
 say n
 """, "", "10000000\n", "", 0),
     ("the shell goes on after running out of memory", 256, None,
-     FILL + "fill()\nsay \"next\"\n", None, "Runtime Error: Out of memory", 0),
+     FILL + "fill()\nsay \"next\"\n", Holding(">>> next\n"), "Runtime Error: Out of memory", 0),
     ("too little memory for the stack", 128, "say 1\n", "", "",
      "Not enough memory to start: could not reserve a 64 MB stack\n", 1),
 ]
@@ -76,7 +81,9 @@ def main():
         problems = []
         if result.returncode != status:
             problems.append(f"status {result.returncode}, expected {status}")
-        if out is not None and stdout != out:
+        if isinstance(out, Holding) and out not in stdout:
+            problems.append(f"stdout {stdout!r}, expected to hold {out!r}")
+        elif out is not None and not isinstance(out, Holding) and stdout != out:
             problems.append(f"stdout {stdout!r}, expected {out!r}")
         if err not in stderr or (not err and stderr):
             problems.append(f"stderr {stderr!r}, expected to hold {err!r}")

@@ -85,7 +85,7 @@ TEST(ParserLimits, LongFlatInputsParse) {
     EXPECT_EQ(nodes[0]->a->items.size(), size_t(n));
 
     ASSERT_TRUE(qz_compile_source("flat.qz", "d = {" + repeat("1: 2,\n", m) + "}", nodes).ok());
-    EXPECT_EQ(nodes[0]->b->values.size(), size_t(m));
+    EXPECT_EQ(nodes[0]->b->rare().values.size(), size_t(m));
 
     ASSERT_TRUE(qz_compile_source("flat.qz", repeat("x = 1\n", n), nodes).ok());
     EXPECT_EQ(nodes.size(), size_t(n));

@@ -232,7 +232,7 @@ TEST(ParserShapes, NodePositions) {
     const qz_node* local = elif->body[0].get();
     const qz_node* ret = nodes[1]->body[0].get();
     const qz_node* gui_call = nodes[2].get();
-    const qz_node* piece = nodes[3]->a->parts[1].expr.get();
+    const qz_node* piece = nodes[3]->a->rare().parts[1].expr.get();
     const pos_expect expected[] = {
         {iff, 0, 0},           {assign, 1, 2},        {sum, 1, 6},      {sum->a.get(), 1, 6},
         {sum->b.get(), 1, 14}, {elif, 2, 0},          {local, 3, 2},    {local->b.get(), 3, 13},
@@ -260,8 +260,8 @@ TEST(ParserShapes, IdentifierSlotsAreInterned) {
     EXPECT_EQ(attr->sym, qz_intern("my attr"));
     EXPECT_EQ(attr->a->sym, qz_intern("my var"));
     EXPECT_EQ(nodes[1]->sym, qz_intern("f"));
-    ASSERT_EQ(nodes[1]->params.size(), 1u);
-    EXPECT_EQ(nodes[1]->params[0], qz_intern("first arg"));
+    ASSERT_EQ(nodes[1]->rare().params.size(), 1u);
+    EXPECT_EQ(nodes[1]->rare().params[0], qz_intern("first arg"));
     EXPECT_EQ(nodes[2]->sym, qz_intern("m"));
     EXPECT_EQ(nodes[2]->sym2, qz_intern("alias x"));
     EXPECT_EQ(nodes[3]->sym2, qz_intern("Parent x"));

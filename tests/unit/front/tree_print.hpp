@@ -31,7 +31,7 @@ inline std::string qz_test_number(double d) {
 std::string qz_test_sexpr(const qz_node* n);
 
 // " label{a b}" for statement lists, " label[a b]" for expression lists.
-inline std::string qz_test_list(const char* label, const std::vector<qz_node_ref>& list, bool exprs = false) {
+inline std::string qz_test_list(const char* label, const qz_node_list& list, bool exprs = false) {
     std::string s = std::string(" ") + label + (exprs ? "[" : "{");
     for (size_t i = 0; i < list.size(); ++i) s += (i ? " " : "") + qz_test_sexpr(list[i].get());
     return s + (exprs ? "]" : "}");
@@ -61,9 +61,9 @@ inline std::string qz_test_sexpr(const qz_node* n) {
     if (n->kind == QZ_NODE_TERMINAL || n->kind == QZ_NODE_GUI_TERMINAL) s += " " + std::to_string(n->ival);
     if (n->kind == QZ_NODE_CHANCE || (n->kind == QZ_NODE_FUZZY && n->name == "strictness"))
         s += " " + qz_test_number(n->number);
-    if (!n->params.empty()) {
+    if (!n->rare().params.empty()) {
         s += " (";
-        for (size_t i = 0; i < n->params.size(); ++i) s += (i ? " " : "") + qz_name_text(n->params[i]);
+        for (size_t i = 0; i < n->rare().params.size(); ++i) s += (i ? " " : "") + qz_name_text(n->rare().params[i]);
         s += ")";
     }
     const qz_node* kids[] = {n->a.get(), n->b.get(), n->c.get(), n->d.get()};
@@ -71,20 +71,20 @@ inline std::string qz_test_sexpr(const qz_node* n) {
     for (int i = 0; i < 4; ++i)
         if (kids[i]) last = i;
     for (int i = 0; i <= last; ++i) s += " " + qz_test_sexpr(kids[i]);
-    for (const qz_interp_part& part : n->parts)
+    for (const qz_interp_part& part : n->rare().parts)
         s += part.is_expr ? " " + qz_test_sexpr(part.expr.get()) : " \"" + part.text + "\"";
     if (n->kind == QZ_NODE_DICT) {
         s += " [";
         for (size_t i = 0; i < n->items.size(); ++i)
-            s += (i ? " " : "") + qz_test_sexpr(n->items[i].get()) + ":" + qz_test_sexpr(n->values[i].get());
+            s += (i ? " " : "") + qz_test_sexpr(n->items[i].get()) + ":" + qz_test_sexpr(n->rare().values[i].get());
         s += "]";
     } else if (!n->items.empty() || n->kind == QZ_NODE_LIST || n->kind == QZ_NODE_CALL) {
         s += qz_test_list("", n->items, true);
     }
     if (!n->body.empty()) s += qz_test_list("", n->body);
-    for (const qz_case& c : n->cases) s += qz_test_list("case", c.values, true) + qz_test_list("", c.body);
+    for (const qz_case& c : n->rare().cases) s += qz_test_list("case", c.values, true) + qz_test_list("", c.body);
     if (!n->alt.empty()) s += qz_test_list("else", n->alt);
-    if (!n->final_body.empty()) s += qz_test_list("finally", n->final_body);
+    if (!n->rare().final_body.empty()) s += qz_test_list("finally", n->rare().final_body);
     return s + ")";
 }
 
