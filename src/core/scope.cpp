@@ -145,7 +145,7 @@ namespace {
 // Freed small scopes are kept for reuse: every call makes and drops a scope, and
 // reusing one saves allocating the record and its entry array. Sanitizer builds
 // free them for real so that a use after free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZ_SANITIZED)
 constexpr size_t SCOPE_POOL_LIMIT = 0;
 #else
 constexpr size_t SCOPE_POOL_LIMIT = 256;

@@ -33,7 +33,7 @@ namespace {
 
 // Sanitizer builds take every node from the ordinary heap, so that a use after
 // free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZ_SANITIZED)
 constexpr bool POOL_NODES = false;
 #else
 constexpr bool POOL_NODES = true;
