@@ -121,6 +121,11 @@ def run_golden(session, program):
                               env=env, capture_output=True, timeout=300)
         return label, proc.returncode, proc.stdout.decode(errors="replace") + proc.stderr.decode(errors="replace")
 
+    # The program's first start in a fresh prefix sets Wine up for it (the
+    # console, fonts, registry), which on a busy machine can outlast a case's
+    # own time limit: it happens here, once, with time to spare.
+    subprocess.run([session.wine, program, "--version"], env=session.env, capture_output=True, timeout=600)
+
     failed = []
     # Most of a case's time is Wine starting up, so a worker more than cores keeps them busy.
     workers = (os.cpu_count() or 2) + 1
