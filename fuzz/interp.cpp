@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/sequence.hpp"
 #include "interp/host.hpp"
 #include "interp/interpreter.hpp"
 #include "runtime/state.hpp"
@@ -65,6 +66,7 @@ void prepare_once() {
     quaze_init_package();
     qz_runner_install_host();
     fence_off_outside_programs();
+    qz_limit_repetitions(1ull << 30);
 }
 
 }  // namespace

@@ -15,11 +15,27 @@ bool qz_repeat_count(double n, size_t* out, qz_error& err) {
     return true;
 }
 
+namespace {
+
+// The most one repetition may ask for (0: no limit known): the machine's
+// memory, since more could never be built, unless lowered.
+unsigned long long& repeat_limit() {
+    static unsigned long long limit = qz_os_physical_memory();
+    return limit;
+}
+
+}  // namespace
+
+void qz_limit_repetitions(unsigned long long bytes) {
+    unsigned long long& limit = repeat_limit();
+    if (bytes && (!limit || bytes < limit)) limit = bytes;
+}
+
 size_t qz_repeat_size(size_t unit_size, size_t count) {
     if (count != 0 && unit_size > SIZE_MAX / count) throw std::bad_alloc();
-    // More than the machine's memory could never be built: refused before asking for it.
-    static const unsigned long long physical = qz_os_physical_memory();
-    if (physical && unit_size * count > physical) throw std::bad_alloc();
+    // Refused before asking for it.
+    unsigned long long limit = repeat_limit();
+    if (limit && unit_size * count > limit) throw std::bad_alloc();
     return unit_size * count;
 }
 

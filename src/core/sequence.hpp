@@ -21,6 +21,11 @@ std::string qz_repeat_text(const std::string& unit, size_t count);
 // product overflows or exceeds the machine's memory.
 size_t qz_repeat_size(size_t unit_size, size_t count);
 
+// Lowers the most one repetition may build (the machine's memory) to `bytes`:
+// the fuzz targets allow 1 GB, so that one input cannot stall a run for
+// minutes while it fills the memory.
+void qz_limit_repetitions(unsigned long long bytes);
+
 // An index truncated toward zero, counted from the end when negative; false
 // when it is NaN or falls outside 0..size-1.
 bool qz_normalize_index(double index, size_t size, size_t* out);

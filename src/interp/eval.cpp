@@ -81,7 +81,8 @@ bool binary_mul(const qz_value& a, const qz_value& b, qz_value* out, qz_error& e
         return true;
     }
     size_t len = qz_list_size(unit);
-    qz_value list = qz_make_list(qz_repeat_size(len, count));
+    // The room checked is in bytes: each item takes a whole value.
+    qz_value list = qz_make_list(qz_repeat_size(len * sizeof(qz_value), count) / sizeof(qz_value));
     for (size_t r = 0; r < count; ++r)
         for (size_t i = 0; i < len; ++i) qz_list_push(list, qz_list_get(unit, i));
     *out = std::move(list);
