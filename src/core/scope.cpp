@@ -100,7 +100,7 @@ struct qz_scope_store {
         };
         for (const qz_scope_entry& e : scope->entries_) {
             count(e.value);
-            for (size_t i = 0; i < e.history.size(); ++i) count(e.history[i]);
+            e.history.for_each_stored(count);
         }
         return scope_refs == scope->refs && (!object || object_refs == object->refs);
     }

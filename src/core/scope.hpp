@@ -47,6 +47,14 @@ public:
     const qz_value* newest() const { return empty() ? nullptr : &settle(held_->newest()); }
     qz_value* newest() { return empty() ? nullptr : &settle(held_->newest()); }
 
+    // Calls `visit` on each kept value as stored, in no set order, settling
+    // nothing: a view shows as the text record it is a part of.
+    template <typename Visit>
+    void for_each_stored(Visit visit) const {
+        if (held_)
+            for (const kept& slot : held_->ring) visit(slot.value);
+    }
+
     // Appends, dropping the oldest value beyond the limit.
     void push(qz_value value);
     // Appends a variable's replaced value: as it is, or a deep copy of a

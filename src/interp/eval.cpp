@@ -279,7 +279,10 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
 }
 
 [[gnu::noinline]] qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_value obj = qz_eval_operand(interp, node->a.get(), scope, err);
+    // The object is only looked into: borrowing it spares a method call the
+    // release check a dropped reference to an object costs.
+    qz_value held;
+    const qz_value& obj = *qz_operand_in_place(interp, node->a.get(), scope, err, held);
     if (err.failed()) return qz_value();
     if (!obj.is(QZ_OBJECT)) return fail_at(err, node, "Attributes are only available on blueprint objects");
     if (const qz_value* v = qz_object_field(obj, node)) return *v;
