@@ -1,5 +1,6 @@
 #include "core/scope.hpp"
 
+#include <new>
 #include <unordered_map>
 
 struct qz_layout {
@@ -351,17 +352,41 @@ void qz_function_released(qz_function_rec* function) {
 
 // ---- history ------------------------------------------------------------------------
 
+qz_history::store* qz_history::store::make(size_t capacity) {
+    void* block = ::operator new(sizeof(store) + capacity * sizeof(kept));
+    store* made = new (block) store();
+    made->capacity = static_cast<uint8_t>(capacity);
+    return made;
+}
+
+void qz_history::store_free::operator()(store* block) const noexcept {
+    for (kept& slot : block->slots()) slot.~kept();
+    block->~store();
+    ::operator delete(block);
+}
+
 qz_history::kept& qz_history::append_slot(qz_value value) {
     constexpr size_t limit = QZ_HISTORY_LIMIT;
-    if (!held_) held_ = std::make_unique<store>();
-    store& h = *held_;
-    h.following.reset();
-    if (h.ring.size() < limit) {
-        if (h.ring.size() == h.ring.capacity() && h.ring.size() >= limit / 2) h.ring.reserve(limit);
-        return h.ring.emplace_back(kept{std::move(value)});
+    static_assert(limit < 256);
+    if (!held_) held_.reset(store::make(1));
+    held_->following.reset();
+    if (held_->count < limit) {
+        if (held_->count == held_->capacity) {
+            // The ring is not full yet, so it starts at slot 0 and moves over in order.
+            size_t wider = held_->capacity < 4 ? held_->capacity * 2 : limit;
+            std::unique_ptr<store, store_free> grown(store::make(wider));
+            for (kept& slot : held_->slots()) {
+                new (&grown->slots().data()[grown->count]) kept(std::move(slot));
+                ++grown->count;
+            }
+            held_ = std::move(grown);
+        }
+        kept* slot = new (&held_->slots().data()[held_->count]) kept{std::move(value)};
+        ++held_->count;
+        return *slot;
     }
-    kept& slot = h.ring[h.oldest];
-    h.oldest = (h.oldest + 1) % limit;
+    kept& slot = held_->slots()[held_->oldest];
+    held_->oldest = static_cast<uint8_t>((held_->oldest + 1) % limit);
     slot = kept{std::move(value)};
     return slot;
 }
@@ -380,7 +405,7 @@ bool qz_history::grow_text(const qz_value& text, std::string_view tail) {
     qz_text_rec* record = text.text_rec();
     uint32_t views = 0;
     if (held_)
-        for (const kept& slot : held_->ring)
+        for (const kept& slot : held_->slots())
             if (slot.text_size != WHOLE && slot.value.heap() == record) ++views;
     // Any other holder (a second variable, a list, a reader) must keep seeing the text unchanged.
     if (record->refs != 1 + views) return false;

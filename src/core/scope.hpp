@@ -39,8 +39,8 @@ constexpr int QZ_HISTORY_LIMIT = 10;
 // grow_text). A view becomes a text of its own only when it is read.
 class qz_history {
 public:
-    bool empty() const { return !held_ || held_->ring.empty(); }
-    size_t size() const { return held_ ? held_->ring.size() : 0; }
+    bool empty() const { return !held_ || held_->count == 0; }
+    size_t size() const { return held_ ? held_->count : 0; }
     // The i-th value, oldest first.
     const qz_value& operator[](size_t i) const { return settle(held_->at(i)); }
     // The newest value, or null.
@@ -52,7 +52,7 @@ public:
     template <typename Visit>
     void for_each_stored(Visit visit) const {
         if (held_)
-            for (const kept& slot : held_->ring) visit(slot.value);
+            for (const kept& slot : held_->slots()) visit(slot.value);
     }
 
     // Appends, dropping the oldest value beyond the limit.
@@ -97,19 +97,30 @@ private:
         qz_value value;  // a private copy
     };
     // Made with the first value: most variables never get one, and an empty
-    // history costs a variable one pointer. The values form a ring, so that
-    // dropping the oldest moves nothing: once it is full, `oldest` is the slot
-    // the next value takes. Reading a view settles it in place, which shows
-    // the same value.
+    // history costs a variable one pointer. One block holds this header and
+    // room for `capacity` values right after it, grown 1, 2, 4, then to the
+    // limit: a variable assigned once more costs one small block. The values
+    // form a ring, so that dropping the oldest moves nothing: once it is full,
+    // `oldest` is the slot the next value takes. Reading a view settles it in
+    // place, which shows the same value.
     struct store {
-        std::vector<kept> ring;
-        size_t oldest = 0;
         std::unique_ptr<trail> following;  // set while the newest value follows a container
-        kept& at(size_t i) { return ring[(oldest + i) % ring.size()]; }
-        kept& newest() { return at(ring.size() - 1); }
+        uint8_t count = 0;
+        uint8_t capacity = 0;
+        uint8_t oldest = 0;
+        std::span<kept> slots() { return {reinterpret_cast<kept*>(this + 1), count}; }
+        std::span<const kept> slots() const { return {reinterpret_cast<const kept*>(this + 1), count}; }
+        kept& at(size_t i) { return slots()[(oldest + i) % count]; }
+        kept& newest() { return at(count - 1); }
+        // A block with room for `capacity` values, holding none.
+        static store* make(size_t capacity);
     };
+    struct store_free {
+        void operator()(store* block) const noexcept;
+    };
+    static_assert(sizeof(store) % alignof(kept) == 0);
     kept& append_slot(qz_value value);
-    std::unique_ptr<store> held_;
+    std::unique_ptr<store, store_free> held_;
 };
 
 // The names a scope holds, in binding order. Scopes that bound the same names
