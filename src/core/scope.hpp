@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/hash_index.hpp"
@@ -39,20 +40,36 @@ constexpr int QZ_HISTORY_LIMIT = 10;
 // grow_text). A view becomes a text of its own only when it is read.
 class qz_history {
 public:
-    bool empty() const { return !held_ || held_->count == 0; }
-    size_t size() const { return held_ ? held_->count : 0; }
+    qz_history() = default;
+    qz_history(qz_history&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+    qz_history& operator=(qz_history&& other) noexcept {
+        if (this != &other) {
+            drop_store();
+            bits_ = std::exchange(other.bits_, 0);
+        }
+        return *this;
+    }
+    ~qz_history() { drop_store(); }
+
+    // One bit the owner may use (a scope entry keeps its local mark here, so
+    // that an entry is 32 bytes); it moves with the history.
+    bool owner_mark() const { return (bits_ & 1) != 0; }
+    void set_owner_mark() { bits_ |= 1; }
+
+    bool empty() const { return !held() || held()->count == 0; }
+    size_t size() const { return held() ? held()->count : 0; }
     // The i-th value, oldest first.
-    const qz_value& operator[](size_t i) const { return settle(held_->at(i)); }
+    const qz_value& operator[](size_t i) const { return settle(held()->at(i)); }
     // The newest value, or null.
-    const qz_value* newest() const { return empty() ? nullptr : &settle(held_->newest()); }
-    qz_value* newest() { return empty() ? nullptr : &settle(held_->newest()); }
+    const qz_value* newest() const { return empty() ? nullptr : &settle(held()->newest()); }
+    qz_value* newest() { return empty() ? nullptr : &settle(held()->newest()); }
 
     // Calls `visit` on each kept value as stored, in no set order, settling
     // nothing: a view shows as the text record it is a part of.
     template <typename Visit>
     void for_each_stored(Visit visit) const {
-        if (held_)
-            for (const kept& slot : held_->slots()) visit(slot.value);
+        if (held())
+            for (const kept& slot : held()->slots()) visit(slot.value);
     }
 
     // Appends, dropping the oldest value beyond the limit.
@@ -120,7 +137,14 @@ private:
     };
     static_assert(sizeof(store) % alignof(kept) == 0);
     kept& append_slot(qz_value value);
-    std::unique_ptr<store, store_free> held_;
+    store* held() const { return reinterpret_cast<store*>(bits_ & ~uintptr_t{1}); }
+    void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & 1); }
+    void drop_store() {
+        if (store* block = held()) store_free{}(block);
+        bits_ &= 1;
+    }
+    // The store's address (aligned, so its lowest bit is free) and the owner's mark in bit 0.
+    uintptr_t bits_ = 0;
 };
 
 // The names a scope holds, in binding order. Scopes that bound the same names
@@ -143,9 +167,13 @@ struct qz_lookup_cache {
 struct qz_scope_entry {
     qz_name name;
     qz_value value;
-    bool local = false;  // bound as a local (explicitly, as a parameter, or in a function scope)
     qz_history history;
+
+    // Bound as a local (explicitly, as a parameter, or in a function scope).
+    bool local() const { return history.owner_mark(); }
+    void make_local() { history.set_owner_mark(); }
 };
+static_assert(sizeof(qz_scope_entry) == 32, "scopes of objects are kept in numbers");
 
 struct qz_scope {
     uint32_t refs = 1;
