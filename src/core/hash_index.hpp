@@ -9,24 +9,41 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 template <size_t SCAN_LIMIT, size_t MIN_SLOTS>
 class qz_hash_index {
 public:
-    // False while the collection is small enough to scan.
-    bool active() const { return !slots_.empty(); }
+    qz_hash_index() = default;
+    qz_hash_index(qz_hash_index&&) noexcept = default;
+    qz_hash_index& operator=(qz_hash_index&&) noexcept = default;
+    qz_hash_index(const qz_hash_index& other) { *this = other; }
+    qz_hash_index& operator=(const qz_hash_index& other) {
+        if (this == &other) return *this;
+        if (!other.slots_) {
+            slots_.reset();
+        } else {
+            size_t n = other.slot_count() + 1;
+            slots_.reset(new int32_t[n]);
+            std::copy_n(other.slots_.get(), n, slots_.get());
+        }
+        return *this;
+    }
 
-    void clear() { slots_.clear(); }
+    // False while the collection is small enough to scan.
+    bool active() const { return slots_ != nullptr; }
+
+    void clear() { slots_.reset(); }
 
     // Keeps the index in step after entry `count - 1` was appended;
     // `hash_of(i)` is the hash of entry i.
     template <typename HashOf>
     void after_append(size_t count, HashOf hash_of) {
-        if (slots_.empty()) {
+        if (!slots_) {
             if (count > SCAN_LIMIT) rebuild(count, hash_of);
-        } else if (count * 2 > slots_.size()) {
+        } else if (count * 2 > slot_count()) {
             rebuild(count, hash_of);
         } else {
             place(count - 1, hash_of(count - 1));
@@ -37,9 +54,10 @@ public:
     // Only valid while active().
     template <typename Matches>
     ptrdiff_t find(size_t hash, Matches matches) const {
-        size_t mask = slots_.size() - 1;
+        size_t mask = slot_count() - 1;
+        const int32_t* slots = slots_.get() + 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            int32_t at = slots_[slot];
+            int32_t at = slots[slot];
             if (at < 0) return -1;
             if (matches(static_cast<size_t>(at))) return at;
         }
@@ -50,16 +68,24 @@ private:
     void rebuild(size_t count, HashOf hash_of) {
         size_t size = MIN_SLOTS;
         while (size < count * 2) size *= 2;
-        slots_.assign(size, -1);
+        slots_.reset(new int32_t[size + 1]);
+        slots_[0] = static_cast<int32_t>(size);
+        std::fill_n(slots_.get() + 1, size, -1);
         for (size_t i = 0; i < count; ++i) place(i, hash_of(i));
     }
 
     void place(size_t entry, size_t hash) {
-        size_t mask = slots_.size() - 1;
+        size_t mask = slot_count() - 1;
+        int32_t* slots = slots_.get() + 1;
         size_t slot = hash & mask;
-        while (slots_[slot] >= 0) slot = (slot + 1) & mask;
-        slots_[slot] = static_cast<int32_t>(entry);
+        while (slots[slot] >= 0) slot = (slot + 1) & mask;
+        slots[slot] = static_cast<int32_t>(entry);
     }
 
-    std::vector<int32_t> slots_;
+    size_t slot_count() const { return static_cast<size_t>(slots_[0]); }
+
+    // One pointer, null while inactive, so that every small scope and
+    // dictionary pays 8 bytes for it: the first element is the slot count,
+    // the slots follow.
+    std::unique_ptr<int32_t[]> slots_;
 };

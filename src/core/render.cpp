@@ -64,7 +64,8 @@ private:
 
 const std::string& object_name(const qz_object_rec* o) {
     static const std::string fallback = "object";
-    return o->blueprint_name.empty() ? fallback : o->blueprint_name;
+    const std::string& name = qz_name_text(o->blueprint_name);
+    return name.empty() ? fallback : name;
 }
 
 bool hidden_field(qz_name name) {
@@ -133,11 +134,9 @@ public:
                 break;
             case QZ_LIST: list(v); break;
             case QZ_DICT: dict(v); break;
-            case QZ_FUNCTION:
-                wrap(p_.callable, "<function ", v.function()->name.empty() ? "<lambda>" : v.function()->name, ">");
-                break;
+            case QZ_FUNCTION: wrap(p_.callable, "<function ", qz_name_text(v.function()->name), ">"); break;
             case QZ_BUILTIN: wrap(p_.callable, "<builtin ", v.builtin()->name, ">"); break;
-            case QZ_BLUEPRINT: wrap(p_.callable, "<blueprint ", v.function()->name, ">"); break;
+            case QZ_BLUEPRINT: wrap(p_.callable, "<blueprint ", qz_name_text(v.function()->name), ">"); break;
             case QZ_FILE: file(v.file()); break;
             case QZ_GUI: wrap(p_.handle, "<", v.gui()->name.empty() ? "gui" : v.gui()->name, ">"); break;
             case QZ_OBJECT:

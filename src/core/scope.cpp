@@ -1,5 +1,6 @@
 #include "core/scope.hpp"
 
+#include <new>
 #include <unordered_map>
 
 struct qz_layout {
@@ -100,7 +101,7 @@ struct qz_scope_store {
         };
         for (const qz_scope_entry& e : scope->entries_) {
             count(e.value);
-            for (size_t i = 0; i < e.history.size(); ++i) count(e.history[i]);
+            e.history.for_each_stored(count);
         }
         return scope_refs == scope->refs && (!object || object_refs == object->refs);
     }
@@ -126,7 +127,7 @@ struct qz_scope_store {
         if (entries.capacity() == 0) entries.reserve(4);
         qz_scope_entry& e = entries.emplace_back();
         e.name = name;
-        e.local = local;
+        if (local) e.make_local();
         s->layout_ = layout_after(s->layout_, name);
         s->index_.after_append(entries.size(), [&](size_t i) { return entries[i].name->hash; });
         return &entries.back();
@@ -213,7 +214,7 @@ qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name) {
 qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local) {
     if (!scope || !name) return nullptr;
     if (qz_scope_entry* e = qz_scope_store::find(scope, name)) {
-        if (local) e->local = true;
+        if (local) e->make_local();
         return e;
     }
     return qz_scope_store::append(scope, name, local);
@@ -278,7 +279,7 @@ namespace {
 // The scope's own entry, made a local (and created when missing).
 qz_binding bind_local(qz_scope* scope, qz_name name) {
     if (qz_scope_entry* e = qz_scope_store::find(scope, name)) {
-        e->local = true;
+        e->make_local();
         return {scope, e, false};
     }
     return {scope, qz_scope_store::append(scope, name, true), true};
@@ -289,7 +290,7 @@ qz_binding bind_local(qz_scope* scope, qz_name name) {
     if (local) return {scope, qz_scope_store::append(scope, name, true), true};
     qz_binding above = qz_scope_lookup(scope->parent.get(), name);
     if (scope->is_function) {
-        if (above.entry && above.scope->parent && above.entry->local) return above;
+        if (above.entry && above.scope->parent && above.entry->local()) return above;
         return {scope, qz_scope_store::append(scope, name, true), true};
     }
     if (!above.entry) return {scope, qz_scope_store::append(scope, name, false), true};
@@ -304,7 +305,7 @@ qz_binding qz_scope_bind(qz_scope* scope, qz_name name, bool local) {
     if (!scope || !name) return {};
     // A name the scope owns is bound where it is, whatever the rules for other names say.
     if (qz_scope_entry* own = qz_scope_store::find(scope, name)) {
-        if (scope->is_function || local) own->local = true;
+        if (scope->is_function || local) own->make_local();
         return {scope, own, false};
     }
     return bind_unowned(scope, name, local);
@@ -351,17 +352,42 @@ void qz_function_released(qz_function_rec* function) {
 
 // ---- history ------------------------------------------------------------------------
 
+qz_history::store* qz_history::store::make(size_t capacity) {
+    void* block = ::operator new(sizeof(store) + capacity * sizeof(kept));
+    store* made = new (block) store();
+    made->capacity = static_cast<uint8_t>(capacity);
+    return made;
+}
+
+void qz_history::store_free::operator()(store* block) const noexcept {
+    for (kept& slot : block->slots()) slot.~kept();
+    block->~store();
+    ::operator delete(block);
+}
+
 qz_history::kept& qz_history::append_slot(qz_value value) {
     constexpr size_t limit = QZ_HISTORY_LIMIT;
-    if (!held_) held_ = std::make_unique<store>();
-    store& h = *held_;
-    h.following.reset();
-    if (h.ring.size() < limit) {
-        if (h.ring.size() == h.ring.capacity() && h.ring.size() >= limit / 2) h.ring.reserve(limit);
-        return h.ring.emplace_back(kept{std::move(value)});
+    static_assert(limit < 256);
+    if (!held()) hold(store::make(1));
+    held()->following.reset();
+    if (held()->count < limit) {
+        if (held()->count == held()->capacity) {
+            // The ring is not full yet, so it starts at slot 0 and moves over in order.
+            size_t wider = held()->capacity < 4 ? held()->capacity * 2 : limit;
+            std::unique_ptr<store, store_free> grown(store::make(wider));
+            for (kept& slot : held()->slots()) {
+                new (&grown->slots().data()[grown->count]) kept(std::move(slot));
+                ++grown->count;
+            }
+            store_free{}(held());
+            hold(grown.release());
+        }
+        kept* slot = new (&held()->slots().data()[held()->count]) kept{std::move(value)};
+        ++held()->count;
+        return *slot;
     }
-    kept& slot = h.ring[h.oldest];
-    h.oldest = (h.oldest + 1) % limit;
+    kept& slot = held()->slots()[held()->oldest];
+    held()->oldest = static_cast<uint8_t>((held()->oldest + 1) % limit);
     slot = kept{std::move(value)};
     return slot;
 }
@@ -379,8 +405,8 @@ qz_value& qz_history::settle(kept& slot) {
 bool qz_history::grow_text(const qz_value& text, std::string_view tail) {
     qz_text_rec* record = text.text_rec();
     uint32_t views = 0;
-    if (held_)
-        for (const kept& slot : held_->ring)
+    if (held())
+        for (const kept& slot : held()->slots())
             if (slot.text_size != WHOLE && slot.value.heap() == record) ++views;
     // Any other holder (a second variable, a list, a reader) must keep seeing the text unchanged.
     if (record->refs != 1 + views) return false;
@@ -394,7 +420,7 @@ const qz_value& qz_history::push_copy(const qz_value& container) {
     uint64_t change = qz_last_container_change();
     qz_value copy;
     for (size_t i = size(); i-- > 0 && copy.is_none();) {
-        const kept& slot = held_->at(i);
+        const kept& slot = held()->at(i);
         if (slot.stamp == stamp && slot.change == change) copy = slot.value;
     }
     kept& slot = append_slot(copy.is_none() ? qz_value_copy(container) : std::move(copy));
@@ -410,9 +436,9 @@ const qz_value& qz_history::push_earlier(qz_value old) {
 }
 
 qz_value* qz_history::catch_up(const qz_value& container) {
-    if (empty() || !held_->following) return nullptr;
-    std::unique_ptr<trail> t = std::move(held_->following);
-    kept& newest = held_->newest();
+    if (empty() || !held()->following) return nullptr;
+    std::unique_ptr<trail> t = std::move(held()->following);
+    kept& newest = held()->newest();
     // A newest value someone else holds (another slot, or a reader) must not change.
     if (newest.value.kind() != container.kind() || newest.value.heap()->refs != 1) return nullptr;
     uint64_t stamp = qz_container_stamp(container);
@@ -430,6 +456,6 @@ qz_value* qz_history::catch_up(const qz_value& container) {
 void qz_history::follow(const qz_value& container, qz_value key, const qz_value& value) {
     if (empty()) return;
     if ((value.is_list() || value.is_dict()) && (value.heap()->refs != 2 || qz_holds_containers(value))) return;
-    held_->following.reset(
+    held()->following.reset(
         new trail{container.heap(), qz_container_stamp(container), std::move(key), qz_value_copy(value)});
 }

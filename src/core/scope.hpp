@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/hash_index.hpp"
@@ -39,13 +40,37 @@ constexpr int QZ_HISTORY_LIMIT = 10;
 // grow_text). A view becomes a text of its own only when it is read.
 class qz_history {
 public:
-    bool empty() const { return !held_ || held_->ring.empty(); }
-    size_t size() const { return held_ ? held_->ring.size() : 0; }
+    qz_history() = default;
+    qz_history(qz_history&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+    qz_history& operator=(qz_history&& other) noexcept {
+        if (this != &other) {
+            drop_store();
+            bits_ = std::exchange(other.bits_, 0);
+        }
+        return *this;
+    }
+    ~qz_history() { drop_store(); }
+
+    // One bit the owner may use (a scope entry keeps its local mark here, so
+    // that an entry is 32 bytes); it moves with the history.
+    bool owner_mark() const { return (bits_ & 1) != 0; }
+    void set_owner_mark() { bits_ |= 1; }
+
+    bool empty() const { return !held() || held()->count == 0; }
+    size_t size() const { return held() ? held()->count : 0; }
     // The i-th value, oldest first.
-    const qz_value& operator[](size_t i) const { return settle(held_->at(i)); }
+    const qz_value& operator[](size_t i) const { return settle(held()->at(i)); }
     // The newest value, or null.
-    const qz_value* newest() const { return empty() ? nullptr : &settle(held_->newest()); }
-    qz_value* newest() { return empty() ? nullptr : &settle(held_->newest()); }
+    const qz_value* newest() const { return empty() ? nullptr : &settle(held()->newest()); }
+    qz_value* newest() { return empty() ? nullptr : &settle(held()->newest()); }
+
+    // Calls `visit` on each kept value as stored, in no set order, settling
+    // nothing: a view shows as the text record it is a part of.
+    template <typename Visit>
+    void for_each_stored(Visit visit) const {
+        if (held())
+            for (const kept& slot : held()->slots()) visit(slot.value);
+    }
 
     // Appends, dropping the oldest value beyond the limit.
     void push(qz_value value);
@@ -89,19 +114,37 @@ private:
         qz_value value;  // a private copy
     };
     // Made with the first value: most variables never get one, and an empty
-    // history costs a variable one pointer. The values form a ring, so that
-    // dropping the oldest moves nothing: once it is full, `oldest` is the slot
-    // the next value takes. Reading a view settles it in place, which shows
-    // the same value.
+    // history costs a variable one pointer. One block holds this header and
+    // room for `capacity` values right after it, grown 1, 2, 4, then to the
+    // limit: a variable assigned once more costs one small block. The values
+    // form a ring, so that dropping the oldest moves nothing: once it is full,
+    // `oldest` is the slot the next value takes. Reading a view settles it in
+    // place, which shows the same value.
     struct store {
-        std::vector<kept> ring;
-        size_t oldest = 0;
         std::unique_ptr<trail> following;  // set while the newest value follows a container
-        kept& at(size_t i) { return ring[(oldest + i) % ring.size()]; }
-        kept& newest() { return at(ring.size() - 1); }
+        uint8_t count = 0;
+        uint8_t capacity = 0;
+        uint8_t oldest = 0;
+        std::span<kept> slots() { return {reinterpret_cast<kept*>(this + 1), count}; }
+        std::span<const kept> slots() const { return {reinterpret_cast<const kept*>(this + 1), count}; }
+        kept& at(size_t i) { return slots()[(oldest + i) % count]; }
+        kept& newest() { return at(count - 1); }
+        // A block with room for `capacity` values, holding none.
+        static store* make(size_t capacity);
     };
+    struct store_free {
+        void operator()(store* block) const noexcept;
+    };
+    static_assert(sizeof(store) % alignof(kept) == 0);
     kept& append_slot(qz_value value);
-    std::unique_ptr<store> held_;
+    store* held() const { return reinterpret_cast<store*>(bits_ & ~uintptr_t{1}); }
+    void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & 1); }
+    void drop_store() {
+        if (store* block = held()) store_free{}(block);
+        bits_ &= 1;
+    }
+    // The store's address (aligned, so its lowest bit is free) and the owner's mark in bit 0.
+    uintptr_t bits_ = 0;
 };
 
 // The names a scope holds, in binding order. Scopes that bound the same names
@@ -124,9 +167,13 @@ struct qz_lookup_cache {
 struct qz_scope_entry {
     qz_name name;
     qz_value value;
-    bool local = false;  // bound as a local (explicitly, as a parameter, or in a function scope)
     qz_history history;
+
+    // Bound as a local (explicitly, as a parameter, or in a function scope).
+    bool local() const { return history.owner_mark(); }
+    void make_local() { history.set_owner_mark(); }
 };
+static_assert(sizeof(qz_scope_entry) == 32, "scopes of objects are kept in numbers");
 
 struct qz_scope {
     uint32_t refs = 1;

@@ -144,20 +144,29 @@ qz_value qz_make_dict(size_t capacity) {
     return qz_value::adopt(rec);
 }
 
-static qz_value make_callable(qz_kind kind, std::string name, qz_node_head_ref def, qz_scope_ref closure) {
+static qz_value make_callable(qz_kind kind, qz_name name, qz_node_head_ref def, qz_scope_ref closure) {
     auto* rec = new qz_function_rec(kind, std::move(closure));
-    rec->name = std::move(name);
+    rec->name = name;
     rec->def = std::move(def);
     return qz_value::adopt(rec);
 }
 
-qz_value qz_make_function(std::string name, qz_node_head_ref def, qz_scope_ref closure) {
-    if (name.empty()) name = "<lambda>";
-    return make_callable(QZ_FUNCTION, std::move(name), std::move(def), std::move(closure));
+qz_value qz_make_function(qz_name name, qz_node_head_ref def, qz_scope_ref closure) {
+    static const qz_name lambda = qz_intern("<lambda>");
+    if (qz_name_text(name).empty()) name = lambda;
+    return make_callable(QZ_FUNCTION, name, std::move(def), std::move(closure));
 }
 
-qz_value qz_make_blueprint(std::string name, qz_node_head_ref def, qz_scope_ref closure) {
-    return make_callable(QZ_BLUEPRINT, std::move(name), std::move(def), std::move(closure));
+qz_value qz_make_function(std::string_view name, qz_node_head_ref def, qz_scope_ref closure) {
+    return qz_make_function(qz_intern(name), std::move(def), std::move(closure));
+}
+
+qz_value qz_make_blueprint(qz_name name, qz_node_head_ref def, qz_scope_ref closure) {
+    return make_callable(QZ_BLUEPRINT, name, std::move(def), std::move(closure));
+}
+
+qz_value qz_make_blueprint(std::string_view name, qz_node_head_ref def, qz_scope_ref closure) {
+    return qz_make_blueprint(qz_intern(name), std::move(def), std::move(closure));
 }
 
 qz_value qz_make_builtin(std::string name, const qz_builtin_def* def) {
@@ -176,11 +185,15 @@ qz_value qz_make_file(std::string path, std::string mode, std::FILE* stream) {
     return qz_value::adopt(rec);
 }
 
-qz_value qz_make_object(std::string blueprint_name, qz_scope_ref scope) {
+qz_value qz_make_object(qz_name blueprint_name, qz_scope_ref scope) {
     auto* rec = new qz_object_rec();
-    rec->blueprint_name = std::move(blueprint_name);
+    rec->blueprint_name = blueprint_name;
     rec->scope = std::move(scope);
     return qz_value::adopt(rec);
+}
+
+qz_value qz_make_object(std::string_view blueprint_name, qz_scope_ref scope) {
+    return qz_make_object(qz_intern(blueprint_name), std::move(scope));
 }
 
 qz_value qz_make_gui(std::string name, void* handle) {

@@ -221,7 +221,7 @@ struct qz_dict_entry {
 // definition node (FUNCTION, LAMBDA or BLUEPRINT) supplies the parameter names,
 // body and, for a blueprint, the parent's name and arguments.
 struct qz_function_rec : qz_heap {
-    std::string name;            // "<lambda>" for lambdas
+    qz_name name;                // "<lambda>" for lambdas; interned, as every call of a definition makes one
     qz_node_head_ref def;        // the defining node (qz_function_def gives it as a node)
     const qz_scope_ref closure;  // the scope the function was made in
     // Out of line: scopes and nodes are incomplete here.
@@ -249,7 +249,7 @@ struct qz_file_rec : qz_heap {
 };
 
 struct qz_object_rec : qz_heap {
-    std::string blueprint_name;
+    qz_name blueprint_name = nullptr;  // interned: objects are made in numbers
     qz_scope_ref scope;
     qz_object_rec();
     ~qz_object_rec();
@@ -282,12 +282,15 @@ qz_value qz_make_text(std::string_view text);
 qz_value qz_make_text(const char* text);  // null gives ""
 qz_value qz_make_list(size_t capacity = 0);
 qz_value qz_make_dict(size_t capacity = 0);
-qz_value qz_make_function(std::string name, qz_node_head_ref def, qz_scope_ref closure);  // "" name gives "<lambda>"
-qz_value qz_make_blueprint(std::string name, qz_node_head_ref def, qz_scope_ref closure);
+qz_value qz_make_function(std::string_view name, qz_node_head_ref def, qz_scope_ref closure);  // "" gives "<lambda>"
+qz_value qz_make_function(qz_name name, qz_node_head_ref def, qz_scope_ref closure);
+qz_value qz_make_blueprint(qz_name name, qz_node_head_ref def, qz_scope_ref closure);
+qz_value qz_make_blueprint(std::string_view name, qz_node_head_ref def, qz_scope_ref closure);
 qz_value qz_make_builtin(std::string name, const qz_builtin_def* def);
 qz_value qz_make_file(std::string path, std::string mode,
                       std::FILE* stream);  // "" mode gives "r"; closed iff no stream
-qz_value qz_make_object(std::string blueprint_name, qz_scope_ref scope);
+qz_value qz_make_object(qz_name blueprint_name, qz_scope_ref scope);
+qz_value qz_make_object(std::string_view blueprint_name, qz_scope_ref scope);
 qz_value qz_make_gui(std::string name, void* handle);  // "" name gives "gui"
 
 // ---- files ------------------------------------------------------------------

@@ -107,10 +107,7 @@ void qz_node_set_ident(qz_node* node, std::string_view ident) {
     node->has_name = true;
 }
 
-const qz_node_rare& qz_node::rare() const {
-    static const qz_node_rare none;
-    return rare_ ? *rare_ : none;
-}
+const qz_node_rare qz_node::no_rare;
 
 qz_node_rare& qz_node::rare_to_fill() {
     if (!rare_) rare_ = std::make_unique<qz_node_rare>();

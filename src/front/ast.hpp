@@ -153,6 +153,9 @@ struct qz_node_rare {
     qz_name_list params;                    // FUNCTION, BLUEPRINT, LAMBDA
     qz_compact_list<qz_case> cases;         // SWITCH
     qz_compact_list<qz_interp_part> parts;  // INTERP_TEXT
+    // FUNCTION, BLUEPRINT, LAMBDA: how many entries the scope of the last call
+    // or instance ended up with, so that the next one makes room for them at once.
+    mutable uint32_t scope_entries = 0;
 };
 
 struct qz_node : qz_node_head {
@@ -191,7 +194,7 @@ struct qz_node : qz_node_head {
     qz_node(int k, qz_pos p) : kind(k), pos(std::move(p)) {}
 
     // The lists of the few kinds that have them; empty ones for every other node.
-    const qz_node_rare& rare() const;
+    const qz_node_rare& rare() const { return rare_ ? *rare_ : no_rare; }
     // The same to fill in, made on first use.
     qz_node_rare& rare_to_fill();
     // Gives up the rare lists (the node is being destroyed).
@@ -203,6 +206,7 @@ struct qz_node : qz_node_head {
     static void operator delete(void* node, size_t size) noexcept;
 
 private:
+    static const qz_node_rare no_rare;
     std::unique_ptr<qz_node_rare> rare_;
 };
 

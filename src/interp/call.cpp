@@ -37,19 +37,32 @@ void bind_params(qz_scope* scope, const qz_name_list& params, const qz_value* ar
         if (qz_scope_entry* e = qz_scope_ensure_entry(scope, params[i], true)) e->value = args[i];
 }
 
+// A definition's calls (or instances) mostly bind the same names each time:
+// the scope's entry array is made the size the last one needed, neither
+// grown step by step nor left with unused room (objects are kept in numbers).
+void reserve_as_before(qz_scope* scope, const qz_node_rare& def) {
+    scope->reserve(std::max<size_t>(def.scope_entries, def.params.size()));
+}
+
+void remember_entries(const qz_scope* scope, const qz_node_rare& def) {
+    def.scope_entries = static_cast<uint32_t>(scope->entries().size());
+}
+
 qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                             qz_error& err) {
     qz_function_rec* fn = callee.function();
-    const qz_name_list& params = qz_function_def(fn)->rare().params;
-    if (argc != params.size()) return fail(err, count_message(fn->name, params.size(), argc));
+    const qz_node_rare& def = qz_function_def(fn)->rare();
+    const qz_name_list& params = def.params;
+    if (argc != params.size()) return fail(err, count_message(qz_name_text(fn->name), params.size(), argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
 
     qz_scope_ref call_scope = qz_scope_new(fn->closure);
-    call_scope->reserve(params.size() + 2);
+    reserve_as_before(call_scope.get(), def);
     bind_params(call_scope.get(), params, args, argc);
     call_scope->is_function = true;
     qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
+    remember_entries(call_scope.get(), def);
     if (err.kind == QZ_SIG_RETURN) return qz_error_take_return(err);
     if (err.failed()) return qz_value();
     return qz_make_number(0);
@@ -58,17 +71,20 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                         qz_error& err) {
     qz_function_rec* bp = callee.function();
-    size_t expected = qz_function_def(bp)->rare().params.size();
-    if (argc != expected) return fail(err, count_message(bp->name, expected, argc));
+    const qz_node_rare& def = qz_function_def(bp)->rare();
+    size_t expected = def.params.size();
+    if (argc != expected) return fail(err, count_message(qz_name_text(bp->name), expected, argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
 
     qz_scope_ref scope = qz_scope_new(bp->closure);
+    reserve_as_before(scope.get(), def);
     qz_value object = qz_make_object(bp->name, scope);
     qz_scope_set_any(scope.get(), qz_names().self, object, true);
     qz_scope_set_any(scope.get(), qz_names().this_, object, true);
     qz_run_blueprint_init(err, interp, bp, args, argc, scope.get());
     if (err.failed()) return qz_value();
+    remember_entries(scope.get(), def);
     return object;
 }
 
@@ -96,7 +112,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
         qz_function_rec* parent_bp = parent.function();
         size_t expected = qz_function_def(parent_bp)->rare().params.size();
         if (parent_args.size() != expected) {
-            qz_runtime_error(err, count_message(parent_bp->name, expected, parent_args.size()));
+            qz_runtime_error(err, count_message(qz_name_text(parent_bp->name), expected, parent_args.size()));
             return;
         }
         qz_run_blueprint_init(err, interp, parent_bp, parent_args.data(), parent_args.size(), scope);

@@ -280,13 +280,16 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
 }
 
 [[gnu::noinline]] qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_value obj = qz_eval_operand(interp, node->a.get(), scope, err);
+    // The object is only looked into: borrowing it spares a method call the
+    // release check a dropped reference to an object costs.
+    qz_value held;
+    const qz_value& obj = *qz_operand_in_place(interp, node->a.get(), scope, err, held);
     if (err.failed()) return qz_value();
     if (!obj.is(QZ_OBJECT)) return fail_at(err, node, "Attributes are only available on blueprint objects");
     if (const qz_value* v = qz_object_field(obj, node)) return *v;
     return fail_at(err, node,
-                   qz_format_cut(QZ_MESSAGE_SIZE, "'%s' has no property '%s'", obj.object()->blueprint_name.c_str(),
-                                 node->name.c_str()));
+                   qz_format_cut(QZ_MESSAGE_SIZE, "'%s' has no property '%s'",
+                                 qz_name_text(obj.object()->blueprint_name).c_str(), node->name.c_str()));
 }
 
 [[gnu::noinline]] qz_value eval_chance(qz_node* node, qz_error& err) {
@@ -356,7 +359,7 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
         case QZ_NODE_SLICE: return eval_slice(interp, node, scope, err);
         case QZ_NODE_ATTR: return eval_attr(interp, node, scope, err);
         case QZ_NODE_LAMBDA:
-            return qz_make_function("<lambda>", qz_node_head_ref::share(node), qz_scope_ref::share(scope));
+            return qz_make_function(qz_name(nullptr), qz_node_head_ref::share(node), qz_scope_ref::share(scope));
         case QZ_NODE_CHANCE: return eval_chance(node, err);
         case QZ_NODE_ASK: return eval_ask(interp, node, scope, err);
         case QZ_NODE_NONE: return qz_value();

@@ -272,7 +272,7 @@ qz_name module_binding_name(const std::string& path) {
     qz_str_list_remove(interp->active_files, path);
     if (err.failed()) return;
     qz_name binding = node->has_name2 ? node->sym2 : module_binding_name(path);
-    qz_value object = qz_make_object(binding->text, module);
+    qz_value object = qz_make_object(binding, module);
     qz_interpreter_assign_name(err, interp, scope, binding, object, node->pos, false);
 }
 
@@ -327,8 +327,8 @@ qz_name module_binding_name(const std::string& path) {
 [[gnu::noinline]] void define_callable(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_node_head_ref def = qz_node_head_ref::share(node);
     qz_scope_ref closure = qz_scope_ref::share(scope);
-    qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(node->name, def, closure)
-                                                : qz_make_blueprint(node->name, def, closure);
+    qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(node->sym, def, closure)
+                                                : qz_make_blueprint(node->sym, def, closure);
     qz_interpreter_assign_name(err, interp, scope, node->sym, v, node->pos, false);
 }
 

@@ -32,6 +32,17 @@ inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope*
     return qz_interpreter_eval_expr(interp, node, scope, err);
 }
 
+// The operand's value as qz_eval_operand gives it, borrowed in place when a
+// name read finds it (no reference taken: the caller uses it before anything
+// else runs), else evaluated into `held`.
+inline const qz_value* qz_operand_in_place(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err,
+                                           qz_value& held) {
+    if (node->kind == QZ_NODE_NAME)
+        if (const qz_value* v = qz_lookup_cache_find(scope, node->lookup)) return v;
+    held = qz_interpreter_eval_expr(interp, node, scope, err);
+    return &held;
+}
+
 // The field an ATTR node names in an object's own scope (never self/this), or null.
 const qz_value* qz_object_field(const qz_value& obj, qz_node* attr);
 

@@ -60,7 +60,7 @@ TEST(Scope, AssignmentWalk) {
         EXPECT_EQ(value_of(inner.get(), "x"), 2);
         if (std::string(c.bound_in) != "outer") {
             qz_scope* where = std::string(c.bound_in) == "middle" ? middle.get() : inner.get();
-            EXPECT_TRUE(qz_scope_find_own(where, nm("x"))->local);
+            EXPECT_TRUE(qz_scope_find_own(where, nm("x"))->local());
         }
     }
 }
@@ -71,16 +71,16 @@ TEST(Scope, NewNamesAndLocalMarks) {
     qz_scope_set_any(block.get(), nm("fresh"), num(1), false);
     EXPECT_TRUE(owns(block, "fresh"));
     EXPECT_FALSE(owns(global, "fresh"));
-    EXPECT_FALSE(qz_scope_find_own(block.get(), nm("fresh"))->local);
+    EXPECT_FALSE(qz_scope_find_own(block.get(), nm("fresh"))->local());
 
     qz_scope_ref call = qz_scope_new(global);
     call->is_function = true;
     qz_scope_set_any(call.get(), nm("y"), num(1), false);
-    EXPECT_TRUE(qz_scope_find_own(call.get(), nm("y"))->local);
+    EXPECT_TRUE(qz_scope_find_own(call.get(), nm("y"))->local());
     // Once set, the mark stays.
     qz_scope_ensure_entry(block.get(), nm("fresh"), true);
     qz_scope_ensure_entry(block.get(), nm("fresh"), false);
-    EXPECT_TRUE(qz_scope_find_own(block.get(), nm("fresh"))->local);
+    EXPECT_TRUE(qz_scope_find_own(block.get(), nm("fresh"))->local());
 }
 
 TEST(Scope, LookupAlongTheChain) {
@@ -190,7 +190,7 @@ TEST(Scope, BindReportsWhereAndWhetherCreated) {
     qz_binding g = qz_scope_bind(inner_call.get(), nm("g"), false);
     EXPECT_EQ(g.scope, inner_call.get());
     EXPECT_TRUE(g.created);
-    EXPECT_TRUE(g.entry->local);
+    EXPECT_TRUE(g.entry->local());
     qz_binding again = qz_scope_bind(inner_call.get(), nm("g"), false);
     EXPECT_EQ(again.entry, g.entry);
     EXPECT_FALSE(again.created);

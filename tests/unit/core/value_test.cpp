@@ -24,7 +24,7 @@ TEST(Value, ConstructorsNormalise) {
     EXPECT_FALSE(std::signbit(z.num()));
     EXPECT_TRUE(std::isnan(num(NAN).num()));
     EXPECT_EQ(qz_make_text(static_cast<const char*>(nullptr)).text(), "");
-    EXPECT_EQ(qz_make_function("", nullptr, nullptr).function()->name, "<lambda>");
+    EXPECT_EQ(qz_name_text(qz_make_function("", nullptr, nullptr).function()->name), "<lambda>");
     EXPECT_EQ(qz_make_gui("", nullptr).gui()->name, "gui");
     qz_value f = qz_make_file("a.txt", "", nullptr);
     EXPECT_EQ(f.file()->mode, "r");
