@@ -77,9 +77,18 @@ struct qz_scope_store {
         return found;
     }
 
-    // A function or blueprint made in the scope that only the scope holds.
-    static bool made_here_only(const qz_value& v, const qz_scope* scope) {
-        return (v.is(QZ_FUNCTION) || v.is(QZ_BLUEPRINT)) && v.heap()->refs == 1 && v.function()->closure.get() == scope;
+    // A function or blueprint made in the scope (its closure).
+    static bool made_here(const qz_value& v, const qz_scope* scope) {
+        return (v.is(QZ_FUNCTION) || v.is(QZ_BLUEPRINT)) && v.function()->closure.get() == scope;
+    }
+
+    // Each value the scope stores: its entries' values and their histories.
+    template <typename Visit>
+    static void for_each_stored(const qz_scope* scope, Visit visit) {
+        for (const qz_scope_entry& e : scope->entries_) {
+            visit(e.value);
+            e.history.for_each_stored(visit);
+        }
     }
 
     // Counting alone never frees two kinds of cycle through a scope:
@@ -90,19 +99,37 @@ struct qz_scope_store {
     // They are garbage when every reference to the scope, and to the object
     // when there is one, comes from the scope's own values and histories: the
     // object, and functions made there that nothing else holds.
+    //
+    // A function may be stored more than once (a variable and its history), so
+    // the scope's own references are taken off the functions' counts for a
+    // moment: those left at zero are held by the scope alone, and each holds
+    // the scope once, as its closure. The counts are put back before returning.
     static bool held_only_by_itself(const qz_scope* scope, const qz_object_rec* object) {
+        constexpr uint32_t COUNTED = UINT32_MAX;
         uint32_t object_refs = 0;
-        uint32_t scope_refs = object ? 1 : 0;
-        auto count = [&](const qz_value& v) {
-            if (object && v.heap() == object)
+        uint32_t taken = 0;
+        for_each_stored(scope, [&](const qz_value& v) {
+            if (object && v.heap() == object) {
                 ++object_refs;
-            else if (made_here_only(v, scope))
+            } else if (made_here(v, scope)) {
+                --v.heap()->refs;
+                ++taken;
+            }
+        });
+        uint32_t scope_refs = object ? 1 : 0;
+        if (taken == 0) return scope_refs == scope->refs && (!object || object_refs == object->refs);
+        for_each_stored(scope, [&](const qz_value& v) {
+            if (made_here(v, scope) && v.heap()->refs == 0) {
+                v.heap()->refs = COUNTED;
                 ++scope_refs;
-        };
-        for (const qz_scope_entry& e : scope->entries_) {
-            count(e.value);
-            e.history.for_each_stored(count);
-        }
+            }
+        });
+        for_each_stored(scope, [&](const qz_value& v) {
+            if (made_here(v, scope) && v.heap()->refs == COUNTED) v.heap()->refs = 0;
+        });
+        for_each_stored(scope, [&](const qz_value& v) {
+            if (made_here(v, scope)) ++v.heap()->refs;
+        });
         return scope_refs == scope->refs && (!object || object_refs == object->refs);
     }
 
