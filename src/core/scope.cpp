@@ -124,11 +124,11 @@ struct qz_scope_store {
                 ++scope_refs;
             }
         });
+        // A mark seen first is the function's count being put back from zero.
         for_each_stored(scope, [&](const qz_value& v) {
-            if (made_here(v, scope) && v.heap()->refs == COUNTED) v.heap()->refs = 0;
-        });
-        for_each_stored(scope, [&](const qz_value& v) {
-            if (made_here(v, scope)) ++v.heap()->refs;
+            if (!made_here(v, scope)) return;
+            if (v.heap()->refs == COUNTED) v.heap()->refs = 0;
+            ++v.heap()->refs;
         });
         return scope_refs == scope->refs && (!object || object_refs == object->refs);
     }

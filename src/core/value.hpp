@@ -98,7 +98,7 @@ void qz_heap_destroy(qz_heap* h);
 // Called when an object loses a reference but keeps some: frees it when only
 // its own scope still reaches it (see core/scope.cpp).
 void qz_object_released(qz_object_rec* object);
-// Called when a function or blueprint loses a reference but keeps some: frees
+// Called when a function or blueprint loses a reference but keeps one: frees
 // it and the scope it was made in when only that scope still reaches them.
 void qz_function_released(qz_function_rec* function);
 // Called when a list or dictionary that has held itself loses a reference but
@@ -182,7 +182,7 @@ private:
             qz_heap_destroy(u_.ptr);
         else if (kind_ == QZ_OBJECT)
             qz_object_released(object());
-        else if (kind_ == QZ_FUNCTION || kind_ == QZ_BLUEPRINT)
+        else if (left == 1 && (kind_ == QZ_FUNCTION || kind_ == QZ_BLUEPRINT))
             qz_function_released(function());
         else if (u_.ptr->held_itself)
             qz_self_holder_released(u_.ptr);
