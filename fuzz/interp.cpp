@@ -55,6 +55,14 @@ void fence_off_outside_programs() {
     qz_install_host(host);
 }
 
+// Each input starts in an empty folder: files that earlier inputs wrote would
+// make a run depend on what ran before it, and `run "."` would run them all.
+void empty_scratch_folder() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
 void prepare_once() {
     static bool ready = false;
     if (ready) return;
@@ -75,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string source(reinterpret_cast<const char*>(data), size);
     if (off_limits(source)) return 0;
     prepare_once();
+    empty_scratch_folder();
 #ifdef QZ_FUZZING
     g_qz_fuzz_budget = 20000;
 #endif
