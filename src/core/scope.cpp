@@ -338,6 +338,12 @@ qz_binding qz_scope_bind(qz_scope* scope, qz_name name, bool local) {
     return bind_unowned(scope, name, local);
 }
 
+qz_binding qz_scope_bind_and_remember(qz_scope* scope, qz_name name, bool local, qz_lookup_cache& cache) {
+    qz_binding binding = qz_scope_bind(scope, name, local);
+    if (binding.entry && binding.scope == scope) qz_lookup_cache_remember_own(cache, scope, binding.entry);
+    return binding;
+}
+
 void qz_scope_set_any(qz_scope* scope, qz_name name, qz_value value, bool local) {
     if (qz_scope_entry* e = qz_scope_bind(scope, name, local).entry) e->value = std::move(value);
 }
@@ -456,7 +462,7 @@ const qz_value& qz_history::push_copy(const qz_value& container) {
     return slot.value;
 }
 
-const qz_value& qz_history::push_earlier(qz_value old) {
+const qz_value& qz_history::push_earlier_appending(qz_value old) {
     if (!old.is_list() && !old.is_dict()) return append_slot(std::move(old)).value;
     if (old.heap()->refs == 1 && !qz_holds_containers(old)) return append_slot(std::move(old)).value;
     return push_copy(old);

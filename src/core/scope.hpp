@@ -76,7 +76,20 @@ public:
     void push(qz_value value);
     // Appends a variable's replaced value: as it is, or a deep copy of a
     // container (see above). Returns the value as kept.
-    const qz_value& push_earlier(qz_value old);
+    const qz_value& push_earlier(qz_value old) {
+        // Most replaced values are plain ones going into a full ring: they
+        // take the oldest slot in place.
+        store* block = held();
+        if (block && block->count == QZ_HISTORY_LIMIT && !block->following && !old.is_list() && !old.is_dict()) {
+            kept& slot = block->slots()[block->oldest];
+            block->oldest = static_cast<uint8_t>(block->oldest + 1 == QZ_HISTORY_LIMIT ? 0 : block->oldest + 1);
+            slot.value = std::move(old);
+            slot.stamp = slot.change = 0;
+            slot.text_size = WHOLE;
+            return slot.value;
+        }
+        return push_earlier_appending(std::move(old));
+    }
     // Appends a deep copy of the container's present state.
     const qz_value& push_copy(const qz_value& container);
 
@@ -137,6 +150,7 @@ private:
     };
     static_assert(sizeof(store) % alignof(kept) == 0);
     kept& append_slot(qz_value value);
+    const qz_value& push_earlier_appending(qz_value old);
     store* held() const { return reinterpret_cast<store*>(bits_ & ~uintptr_t{1}); }
     void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & 1); }
     void drop_store() {
@@ -188,6 +202,8 @@ struct qz_scope {
         if (entries_.capacity() < count) entries_.reserve(count);
     }
     const qz_layout* layout() const { return layout_; }
+    // The own entry at `index`, which a lookup cache matching the layout names.
+    qz_scope_entry& entry_at(uint32_t index) { return entries_[index]; }
 
 private:
     friend struct qz_scope_store;
@@ -245,6 +261,12 @@ const qz_value* qz_scope_resolve(qz_scope* scope, qz_name name);
 // its own entries (not its parents) are searched too.
 const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name name);
 
+// The scope's own entry that the cache remembers, or null when the remembered
+// entry is not one of the scope's own or the scope's layout differs.
+inline qz_scope_entry* qz_lookup_cache_own(qz_scope* scope, const qz_lookup_cache& cache) {
+    return cache.depth == 0 && scope->layout() == cache.layouts[0] ? &scope->entry_at(cache.index) : nullptr;
+}
+
 // The entry an assignment of the name in `scope` writes to, created when needed:
 // - a function scope binds in itself, except that a name an enclosing scope
 //   (other than the root) holds as a local is that scope's (closures writing
@@ -255,6 +277,21 @@ const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name 
 // - a name bound nowhere above is created in `scope`.
 // Bindings in a function scope or made local get the local mark. History is not touched.
 qz_binding qz_scope_bind(qz_scope* scope, qz_name name, bool local);
+
+// As qz_scope_bind, and the cache remembers the answer when the entry is the
+// scope's own.
+qz_binding qz_scope_bind_and_remember(qz_scope* scope, qz_name name, bool local, qz_lookup_cache& cache);
+
+// qz_scope_bind through a cache of an earlier binding: a scope of the same
+// layout owns the name at the same place, and a name the scope owns binds
+// there whatever the rest of the chain holds, so no search is needed.
+inline qz_binding qz_scope_bind_cached(qz_scope* scope, qz_name name, bool local, qz_lookup_cache& cache) {
+    if (qz_scope_entry* own = qz_lookup_cache_own(scope, cache)) {
+        if (scope->is_function || local) own->make_local();
+        return {scope, own, false};
+    }
+    return qz_scope_bind_and_remember(scope, name, local, cache);
+}
 
 // Binds (as qz_scope_bind) and stores the value.
 void qz_scope_set_any(qz_scope* scope, qz_name name, qz_value value, bool local);

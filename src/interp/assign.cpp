@@ -44,22 +44,40 @@ inline bool change_observed(qz_interpreter* interp, qz_name name) {
 
 }  // namespace
 
-void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
-                                const qz_value& value, const qz_pos& pos, bool local) {
-    qz_binding binding = qz_scope_bind(scope, name, local);
+namespace {
+
+[[gnu::noinline]] void assign_created(qz_interpreter* interp, const qz_binding& binding, qz_name name,
+                                      const qz_value& value, const qz_pos& pos) {
+    binding.entry->value = value;
+    warn_if_hiding_builtin(interp, name);
+    record_change(interp, name, binding.scope, nullptr, value, pos);
+}
+
+// Stores the value in the entry an assignment bound; the replaced value goes
+// into the entry's history.
+inline void assign_bound(qz_error& err, qz_interpreter* interp, const qz_binding& binding, qz_name name,
+                         const qz_value& value, const qz_pos& pos) {
     if (!binding.entry) {
         qz_runtime_error_at(err, pos, "Invalid assignment target");
         return;
     }
-    if (binding.created) {
-        binding.entry->value = value;
-        warn_if_hiding_builtin(interp, name);
-        return record_change(interp, name, binding.scope, nullptr, value, pos);
-    }
+    if (binding.created) return assign_created(interp, binding, name, value, pos);
     qz_value old = std::move(binding.entry->value);
     binding.entry->value = value;
     const qz_value& before = binding.entry->history.push_earlier(std::move(old));
     record_change(interp, name, binding.scope, &before, value, pos);
+}
+
+}  // namespace
+
+void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
+                                const qz_value& value, const qz_pos& pos, bool local) {
+    assign_bound(err, interp, qz_scope_bind(scope, name, local), name, value, pos);
+}
+
+void qz_assign_name_remembering(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
+                                const qz_value& value, const qz_pos& pos, bool local, qz_lookup_cache& cache) {
+    assign_bound(err, interp, qz_scope_bind_cached(scope, name, local, cache), name, value, pos);
 }
 
 namespace {
@@ -256,9 +274,13 @@ void qz_assign_target(qz_error& err, qz_interpreter* interp, qz_node* target, co
 void qz_exec_assignment(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     switch (node->kind) {
         case QZ_NODE_ASSIGN: {
-            qz_value value = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+            qz_value value = qz_eval_operand(interp, node->b.get(), scope, err);
             if (err.failed()) return;
-            return qz_assign_target(err, interp, node->a.get(), value, scope, node->pos, node->flag != 0);
+            qz_node* target = node->a.get();
+            if (target->kind == QZ_NODE_NAME)
+                return qz_assign_name_cached(err, interp, scope, target->sym, value, node->pos, node->flag != 0,
+                                             node->lookup);
+            return qz_assign_target(err, interp, target, value, scope, node->pos, node->flag != 0);
         }
         case QZ_NODE_GLOBAL_ASSIGN: return exec_global(err, interp, node, scope);
         default: return exec_compound(err, interp, node, scope);

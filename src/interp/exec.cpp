@@ -106,7 +106,7 @@ bool is_whole(double h) {
             double nearest = std::round(h);
             if (std::fabs(h - nearest) <= 1e-12) shown = nearest;
         }
-        qz_interpreter_assign_name(err, interp, scope, node->sym, qz_make_number(shown), node->a->pos, false);
+        qz_assign_name_cached(err, interp, scope, node->sym, qz_make_number(shown), node->a->pos, false, node->lookup);
         if (err.failed()) return;
         qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
         if (!loop_continues(err, &broke)) break;
@@ -143,7 +143,7 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     bool broke = false;
     // One run of the body with `item` bound; false when the loop ends there.
     auto visit = [&](const qz_value& item) {
-        qz_interpreter_assign_name(err, interp, scope, node->sym, item, node->a->pos, false);
+        qz_assign_name_cached(err, interp, scope, node->sym, item, node->a->pos, false, node->lookup);
         if (err.failed()) return false;
         qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
         return loop_continues(err, &broke);

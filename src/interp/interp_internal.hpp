@@ -56,6 +56,25 @@ std::string qz_read_input_line();
 void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_rec* bp, const qz_value* args,
                            size_t argc, qz_scope* scope);
 
+// qz_assign_name_cached when the cache misses or someone observes the change.
+void qz_assign_name_remembering(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
+                                const qz_value& value, const qz_pos& pos, bool local, qz_lookup_cache& cache);
+
+// qz_interpreter_assign_name for a statement that assigns the name again and
+// again: `cache` (the statement node's) remembers the entry it bound. A loop's
+// assignments mostly rebind the scope's own entry with nobody tracking or
+// watching, which takes no call.
+inline void qz_assign_name_cached(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
+                                  const qz_value& value, const qz_pos& pos, bool local, qz_lookup_cache& cache) {
+    qz_scope_entry* own = qz_lookup_cache_own(scope, cache);
+    if (!own || !interp->tracked_vars.empty() || interp->has_watchers())
+        return qz_assign_name_remembering(err, interp, scope, name, value, pos, local, cache);
+    if (scope->is_function || local) own->make_local();
+    qz_value old = std::move(own->value);
+    own->value = value;
+    own->history.push_earlier(std::move(old));
+}
+
 // Assigns to a NAME, ATTR or INDEX target.
 void qz_assign_target(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
                       const qz_pos& pos, bool local);

@@ -249,3 +249,84 @@ TEST(Scope, HistoryKeepsGrownTextsAsViews) {
     EXPECT_FALSE(other.grow_text(text, "m"));
     EXPECT_EQ(other.newest()->text(), "abcdefghijkl");
 }
+
+// A binding cache shared by scopes of different layouts and chains answers as
+// the walk does: the scope's own entry where the layout matches, a fresh walk
+// everywhere else (a name owned above, a new name, another layout), and the
+// local mark set as the walk sets it.
+TEST(Scope, BindingThroughACacheMatchesTheWalk) {
+    qz_scope_ref global = qz_scope_new(nullptr);
+    qz_scope_set_any(global.get(), nm("n"), num(0), false);
+    qz_scope_ref maker = qz_scope_new(global);
+    maker->is_function = true;
+    qz_scope_set_any(maker.get(), nm("n"), num(0), false);
+    qz_scope_ref first_call = qz_scope_new(global);
+    qz_scope_ref second_call = qz_scope_new(global);
+    qz_scope_ref other_order = qz_scope_new(global);
+    qz_scope_ref closure = qz_scope_new(maker);
+    qz_scope_ref block = qz_scope_new(global);
+    for (qz_scope* call : {first_call.get(), second_call.get(), other_order.get(), closure.get()})
+        call->is_function = true;
+    qz_scope_set_any(first_call.get(), nm("a"), num(1), false);
+    qz_scope_set_any(second_call.get(), nm("a"), num(1), false);
+    qz_scope_set_any(other_order.get(), nm("b"), num(1), false);
+    qz_scope_set_any(block.get(), nm("a"), num(1), false);
+
+    qz_lookup_cache cache;
+    struct Step {
+        const char* what;
+        qz_scope* scope;
+        bool local;
+        qz_scope* binds_in;
+        bool marked;
+    };
+    std::vector<Step> steps = {
+        {"a call makes its local", first_call.get(), false, first_call.get(), true},
+        {"the same call binds it again", first_call.get(), false, first_call.get(), true},
+        {"another call of the same layout has its own", second_call.get(), false, second_call.get(), true},
+        {"the global scope", global.get(), false, global.get(), false},
+        {"a block reaches the global", block.get(), false, global.get(), false},
+        {"another layout", other_order.get(), false, other_order.get(), true},
+        {"a closure writes its maker's local", closure.get(), false, maker.get(), true},
+        {"again from the closure", closure.get(), false, maker.get(), true},
+        {"back in a call", first_call.get(), false, first_call.get(), true},
+        {"an explicit local in a block", block.get(), true, block.get(), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        qz_binding cached = qz_scope_bind_cached(step.scope, nm("n"), step.local, cache);
+        ASSERT_NE(cached.entry, nullptr);
+        EXPECT_EQ(cached.scope, step.binds_in);
+        EXPECT_EQ(cached.entry->local(), step.marked);
+        qz_binding walked = qz_scope_bind(step.scope, nm("n"), step.local);
+        EXPECT_EQ(cached.entry, walked.entry);
+        EXPECT_FALSE(walked.created);
+    }
+}
+
+// Plain values replacing one another take the oldest slot of a full history
+// in place; what was there before (grown-text views, a followed container)
+// must go as if appended.
+TEST(Scope, FullHistoryTakesPlainValuesInPlace) {
+    qz_history history;
+    qz_value text = qz_make_text(std::string("a"));
+    for (char c = 'b'; c <= 'f'; ++c) ASSERT_TRUE(history.grow_text(text, std::string(1, c)));
+    for (int i = 1; i <= 7; ++i) history.push_earlier(num(i));
+    ASSERT_EQ(history.size(), 10u);
+    EXPECT_EQ(history[0].text(), "abc");  // the two oldest views went
+    EXPECT_EQ(history[2].text(), "abcde");
+    EXPECT_EQ(history.newest()->num(), 7);
+    for (int i = 8; i <= 20; ++i) history.push_earlier(num(i));
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(history[i].num(), static_cast<double>(11 + i));
+    EXPECT_EQ(text.text_rec()->refs, 1u);  // no view holds the text any more
+
+    qz_value live = qz_make_list();
+    qz_list_push(live, num(1));
+    history.push_earlier(qz_value_copy(live));
+    qz_list_set(live, 0, num(2));
+    history.follow(live, num(0), num(2));
+    history.push_earlier(num(21));  // the variable now holds something else
+    EXPECT_EQ(history.newest()->num(), 21);
+    EXPECT_EQ(history.catch_up(live), nullptr);
+    EXPECT_EQ(history[8].kind(), QZ_LIST);
+}
