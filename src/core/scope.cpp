@@ -402,7 +402,7 @@ qz_history::kept& qz_history::append_slot(qz_value value) {
     constexpr size_t limit = QZ_HISTORY_LIMIT;
     static_assert(limit < 256);
     if (!held()) hold(store::make(1));
-    held()->following.reset();
+    stop_following();
     if (held()->count < limit) {
         if (held()->count == held()->capacity) {
             // The ring is not full yet, so it starts at slot 0 and moves over in order.
@@ -423,6 +423,13 @@ qz_history::kept& qz_history::append_slot(qz_value value) {
     held()->oldest = static_cast<uint8_t>((held()->oldest + 1) % limit);
     slot = kept{std::move(value)};
     return slot;
+}
+
+void qz_history::stop_following() {
+    if (!held()->following) return;
+    held()->following = false;
+    held()->last_change->key = qz_value();
+    held()->last_change->value = qz_value();
 }
 
 void qz_history::push(qz_value value) { append_slot(std::move(value)); }
@@ -470,18 +477,21 @@ const qz_value& qz_history::push_earlier_appending(qz_value old) {
 
 qz_value* qz_history::catch_up(const qz_value& container) {
     if (empty() || !held()->following) return nullptr;
-    std::unique_ptr<trail> t = std::move(held()->following);
+    held()->following = false;
+    trail* t = held()->last_change.get();
+    qz_value key = std::move(t->key);
+    qz_value value = std::move(t->value);
     kept& newest = held()->newest();
     // A newest value someone else holds (another slot, or a reader) must not change.
     if (newest.value.kind() != container.kind() || newest.value.heap()->refs != 1) return nullptr;
     uint64_t stamp = qz_container_stamp(container);
     if (t->source != container.heap() || t->stamp != stamp || qz_last_container_change() != stamp) return nullptr;
-    if (t->key.is_none())
-        qz_list_push(newest.value, std::move(t->value));
+    if (key.is_none())
+        qz_list_push(newest.value, std::move(value));
     else if (newest.value.is_list())
-        qz_list_set(newest.value, static_cast<size_t>(t->key.num()), std::move(t->value));
+        qz_list_set(newest.value, static_cast<size_t>(key.num()), std::move(value));
     else
-        qz_dict_set(newest.value, t->key, std::move(t->value), nullptr);
+        qz_dict_set(newest.value, key, std::move(value), nullptr);
     newest.stamp = newest.change = 0;
     return &newest.value;
 }
@@ -489,6 +499,10 @@ qz_value* qz_history::catch_up(const qz_value& container) {
 void qz_history::follow(const qz_value& container, qz_value key, const qz_value& value) {
     if (empty()) return;
     if ((value.is_list() || value.is_dict()) && (value.heap()->refs != 2 || qz_holds_containers(value))) return;
-    held()->following.reset(
-        new trail{container.heap(), qz_container_stamp(container), std::move(key), qz_value_copy(value)});
+    trail change{container.heap(), qz_container_stamp(container), std::move(key), qz_value_copy(value)};
+    if (held()->last_change)
+        *held()->last_change = std::move(change);
+    else
+        held()->last_change.reset(new trail(std::move(change)));
+    held()->following = true;
 }

@@ -76,7 +76,7 @@ public:
     void push(qz_value value);
     // Appends a variable's replaced value: as it is, or a deep copy of a
     // container (see above). Returns the value as kept.
-    const qz_value& push_earlier(qz_value old) {
+    [[gnu::always_inline]] const qz_value& push_earlier(qz_value old) {
         // Most replaced values are plain ones going into a full ring: they
         // take the oldest slot in place.
         store* block = held();
@@ -134,7 +134,11 @@ private:
     // `oldest` is the slot the next value takes. Reading a view settles it in
     // place, which shows the same value.
     struct store {
-        std::unique_ptr<trail> following;  // set while the newest value follows a container
+        // The change the newest value follows, while `following`; the record
+        // stays for the next change, as a container changed once is mostly
+        // changed again.
+        std::unique_ptr<trail> last_change;
+        bool following = false;
         uint8_t count = 0;
         uint8_t capacity = 0;
         uint8_t oldest = 0;
@@ -150,6 +154,7 @@ private:
     };
     static_assert(sizeof(store) % alignof(kept) == 0);
     kept& append_slot(qz_value value);
+    void stop_following();
     const qz_value& push_earlier_appending(qz_value old);
     store* held() const { return reinterpret_cast<store*>(bits_ & ~uintptr_t{1}); }
     void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & 1); }

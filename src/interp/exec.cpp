@@ -99,10 +99,14 @@ bool is_whole(double h) {
         step = from <= to ? 1 : -1;
     }
     bool broke = false;
-    for (double h = from; step > 0 ? h <= to + 1e-12 : h >= to - 1e-12;) {
+    bool ascending = step > 0;
+    double bound = ascending ? to + 1e-12 : to - 1e-12;
+    // Whole steps from a whole start only meet whole numbers, which need no snapping.
+    bool whole_steps = is_whole(from) && is_whole(step);
+    for (double h = from; ascending ? h <= bound : h >= bound;) {
         // The counter snaps to a whole number it is within 1e-12 of, so 0 to 1 step 0.1 ends at 1.
         double shown = h;
-        if (!is_whole(h)) {
+        if (!whole_steps && !is_whole(h)) {
             double nearest = std::round(h);
             if (std::fabs(h - nearest) <= 1e-12) shown = nearest;
         }

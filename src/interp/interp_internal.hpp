@@ -64,8 +64,9 @@ void qz_assign_name_remembering(qz_error& err, qz_interpreter* interp, qz_scope*
 // again: `cache` (the statement node's) remembers the entry it bound. A loop's
 // assignments mostly rebind the scope's own entry with nobody tracking or
 // watching, which takes no call.
-inline void qz_assign_name_cached(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
-                                  const qz_value& value, const qz_pos& pos, bool local, qz_lookup_cache& cache) {
+[[gnu::always_inline]] inline void qz_assign_name_cached(qz_error& err, qz_interpreter* interp, qz_scope* scope,
+                                                         qz_name name, const qz_value& value, const qz_pos& pos,
+                                                         bool local, qz_lookup_cache& cache) {
     qz_scope_entry* own = qz_lookup_cache_own(scope, cache);
     if (!own || !interp->tracked_vars.empty() || interp->has_watchers())
         return qz_assign_name_remembering(err, interp, scope, name, value, pos, local, cache);
