@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -83,7 +84,10 @@ public:
         if (block && block->count == QZ_HISTORY_LIMIT && !block->following && !old.is_list() && !old.is_dict()) {
             kept& slot = block->slots()[block->oldest];
             block->oldest = static_cast<uint8_t>(block->oldest + 1 == QZ_HISTORY_LIMIT ? 0 : block->oldest + 1);
-            slot.value = std::move(old);
+            // Built in place over the emptied value: no assignment, which the
+            // compiler may keep out of line. The dropped value goes last.
+            qz_value dropped(std::move(slot.value));
+            new (&slot.value) qz_value(std::move(old));
             slot.stamp = slot.change = 0;
             slot.text_size = WHOLE;
             return slot.value;
@@ -241,6 +245,16 @@ inline const qz_value* qz_lookup_cache_find(const qz_scope* scope, const qz_look
     for (uint32_t i = 0;; ++i) {
         if (!scope || scope->layout() != cache.layouts[i]) return nullptr;
         if (i == cache.depth) return &scope->entries()[cache.index].value;
+        scope = scope->parent.get();
+    }
+}
+
+// The entry, with its scope, that the cache remembers for a read in `scope`
+// (as qz_scope_lookup finds it), or all null when the layouts on the chain differ.
+inline qz_binding qz_lookup_cache_binding(qz_scope* scope, const qz_lookup_cache& cache) {
+    for (uint32_t i = 0;; ++i) {
+        if (!scope || scope->layout() != cache.layouts[i]) return {};
+        if (i == cache.depth) return {scope, &scope->entry_at(cache.index), false};
         scope = scope->parent.get();
     }
 }

@@ -159,7 +159,9 @@ void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const 
         return;
     }
     qz_name name = target->a->sym;
-    qz_binding variable = qz_scope_lookup(scope, name);
+    // Reading the container just now left where the name lives in the read's cache.
+    qz_binding variable = qz_lookup_cache_binding(scope, target->a->lookup);
+    if (!variable.entry) variable = qz_scope_lookup(scope, name);
     qz_value* before = history_before_change(variable.entry, container);
     write_slot(container, slot, value);
     if (before) variable.entry->history.follow(container, slot.key, value);
@@ -247,7 +249,10 @@ void exec_compound(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scop
     qz_value result;
     if (!compound_result(node->op, current, operand, &result, err, node->pos)) return;
     current = qz_value();  // a list no longer held here needs no history copy
-    qz_assign_target(err, interp, node->a.get(), result, scope, node->pos, false);
+    qz_node* target = node->a.get();
+    if (target->kind == QZ_NODE_NAME)
+        return qz_assign_name_cached(err, interp, scope, target->sym, result, node->pos, false, node->lookup);
+    qz_assign_target(err, interp, target, result, scope, node->pos, false);
 }
 
 void exec_global(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
