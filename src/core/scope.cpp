@@ -498,11 +498,13 @@ qz_value* qz_history::catch_up(const qz_value& container) {
 
 void qz_history::follow(const qz_value& container, qz_value key, const qz_value& value) {
     if (empty()) return;
-    if ((value.is_list() || value.is_dict()) && (value.heap()->refs != 2 || qz_holds_containers(value))) return;
-    trail change{container.heap(), qz_container_stamp(container), std::move(key), qz_value_copy(value)};
-    if (held()->last_change)
-        *held()->last_change = std::move(change);
-    else
-        held()->last_change.reset(new trail(std::move(change)));
+    bool nested = value.is_list() || value.is_dict();
+    if (nested && (value.heap()->refs != 2 || qz_holds_containers(value))) return;
+    if (!held()->last_change) held()->last_change.reset(new trail{});
+    trail& change = *held()->last_change;
+    change.source = container.heap();
+    change.stamp = qz_container_stamp(container);
+    change.key = std::move(key);
+    change.value = nested ? qz_value_copy(value) : value;
     held()->following = true;
 }

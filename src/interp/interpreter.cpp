@@ -68,30 +68,9 @@ double fail(qz_error* err, const char* message) {
     return 0;
 }
 
-// The remainder takes the sign of the right operand: -7 % 3 is 2, 7 % -3 is -2.
-double floored_mod(double left, double right) {
-    // Whole numbers that doubles hold exactly take the integer path: the same
-    // result as fmod, many times faster.
-    constexpr double exact = 9007199254740992.0;  // 2^53
-    long long l = 0, r = 0;
-    if (std::fabs(left) < exact && std::fabs(right) < exact) {
-        l = static_cast<long long>(left);
-        r = static_cast<long long>(right);
-    }
-    if (static_cast<double>(l) == left && static_cast<double>(r) == right) {
-        long long m = l % r;
-        if (m != 0 && ((m < 0) != (r < 0))) m += r;
-        return static_cast<double>(m);
-    }
-    double rest = std::fmod(left, right);
-    if (rest == 0) return rest;
-    if ((rest < 0) != (right < 0)) return rest + right;
-    return rest;
-}
-
 }  // namespace
 
-double qz_interpreter_arith(int op, double left, double right, qz_error* err) {
+double qz_interpreter_arith_checked(int op, double left, double right, qz_error* err) {
     switch (op) {
         case QZ_OP_PLUS: return left + right;
         case QZ_OP_MINUS: return left - right;
@@ -101,7 +80,7 @@ double qz_interpreter_arith(int op, double left, double right, qz_error* err) {
             return left / right;
         case QZ_OP_MOD:
             if (right == 0) return fail(err, "Modulo by zero");
-            return floored_mod(left, right);
+            return qz_floored_mod(left, right);
         case QZ_OP_POW: {
             if (left == 0 && right < 0) return fail(err, "Cannot raise zero to a negative power");
             if (left < 0 && right != std::floor(right))

@@ -6,6 +6,7 @@
 // files the builtins report. Every evaluation function and every builtin gets it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,9 +104,36 @@ void qz_interpreter_register_open_file(qz_interpreter* interp, const qz_value& f
 void qz_interpreter_unregister_open_file(qz_interpreter* interp, const qz_value& file);
 void qz_interpreter_close_all_files(qz_interpreter* interp);
 
+// The remainder of a division by a number other than 0, with the sign of the
+// right operand: -7 % 3 is 2, 7 % -3 is -2.
+inline double qz_floored_mod(double left, double right) {
+    // Whole numbers that doubles hold exactly take the integer path: the same
+    // result as fmod, many times faster.
+    constexpr double exact = 9007199254740992.0;  // 2^53
+    if (std::fabs(left) < exact && std::fabs(right) < exact) {
+        auto l = static_cast<long long>(left);
+        auto r = static_cast<long long>(right);
+        if (static_cast<double>(l) == left && static_cast<double>(r) == right) {
+            long long m = l % r;
+            if (m != 0 && ((m < 0) != (r < 0))) m += r;
+            return static_cast<double>(m);
+        }
+    }
+    double rest = std::fmod(left, right);
+    if (rest == 0) return rest;
+    if ((rest < 0) != (right < 0)) return rest + right;
+    return rest;
+}
+
+// qz_interpreter_arith for the operators that can fail.
+double qz_interpreter_arith_checked(int op, double left, double right, qz_error* err);
+
 // Number arithmetic by operator (QZ_OP_PLUS ... QZ_OP_POW); failures fill err
-// (when given) and give 0.
-double qz_interpreter_arith(int op, double left, double right, qz_error* err);
+// (when given) and give 0. A remainder, common in loops, takes no call.
+inline double qz_interpreter_arith(int op, double left, double right, qz_error* err) {
+    if (op == QZ_OP_MOD && right != 0) return qz_floored_mod(left, right);
+    return qz_interpreter_arith_checked(op, left, right, err);
+}
 
 // `needle in container`; false with err filled on a container of the wrong kind.
 bool qz_in_container(const qz_value& needle, const qz_value& container, bool* result, qz_error& err);
