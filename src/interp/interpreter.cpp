@@ -72,9 +72,6 @@ double fail(qz_error* err, const char* message) {
 
 double qz_interpreter_arith_checked(int op, double left, double right, qz_error* err) {
     switch (op) {
-        case QZ_OP_PLUS: return left + right;
-        case QZ_OP_MINUS: return left - right;
-        case QZ_OP_MUL: return left * right;
         case QZ_OP_DIV:
             if (right == 0) return fail(err, "Division by zero");
             return left / right;

@@ -125,13 +125,21 @@ inline double qz_floored_mod(double left, double right) {
     return rest;
 }
 
-// qz_interpreter_arith for the operators that can fail.
+// qz_interpreter_arith for the operators that can fail (/ % ^) and unknown ones.
 double qz_interpreter_arith_checked(int op, double left, double right, qz_error* err);
 
 // Number arithmetic by operator (QZ_OP_PLUS ... QZ_OP_POW); failures fill err
-// (when given) and give 0. A remainder, common in loops, takes no call.
+// (when given) and give 0. The operators that cannot fail take no call.
 inline double qz_interpreter_arith(int op, double left, double right, qz_error* err) {
-    if (op == QZ_OP_MOD && right != 0) return qz_floored_mod(left, right);
+    switch (op) {
+        case QZ_OP_PLUS: return left + right;
+        case QZ_OP_MINUS: return left - right;
+        case QZ_OP_MUL: return left * right;
+        case QZ_OP_MOD:
+            if (right != 0) return qz_floored_mod(left, right);
+            break;
+        default: break;
+    }
     return qz_interpreter_arith_checked(op, left, right, err);
 }
 
