@@ -140,6 +140,16 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     }
 }
 
+// The one-byte text of `c`, made once and shared: a loop over a text binds one
+// per step, and a text that anything else holds never changes in place.
+const qz_value& one_byte_text(char c) {
+    // Never destroyed: values may still be released during exit.
+    static qz_value* const texts = new qz_value[256];
+    qz_value& text = texts[static_cast<unsigned char>(c)];
+    if (!text.is_text()) text = qz_make_text(std::string(1, c));
+    return text;
+}
+
 [[gnu::noinline]] void exec_for_in(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
                                    bool in_function, int loop_depth) {
     qz_value iterable = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -156,7 +166,7 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
         // A text never changes in place, so the loop walks the one it holds
         // byte by byte instead of building every one-byte text up front.
         for (char c : iterable.text())
-            if (!visit(qz_make_text(std::string(1, c)))) break;
+            if (!visit(one_byte_text(c))) break;
     } else {
         std::vector<qz_value> items;
         if (!iteration_snapshot(iterable, &items))
