@@ -144,9 +144,9 @@ qz_value* history_before_change(qz_scope_entry* entry, const qz_value& container
 
 void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
                   const qz_pos& pos) {
-    qz_value container = qz_interpreter_eval_expr(interp, target->a.get(), scope, err);
+    qz_value container = qz_eval_operand(interp, target->a.get(), scope, err);
     if (err.failed()) return;
-    qz_value index = qz_interpreter_eval_expr(interp, target->b.get(), scope, err);
+    qz_value index = qz_eval_operand(interp, target->b.get(), scope, err);
     if (err.failed()) return;
     index_slot slot;
     if (!resolve_index_slot(err, container, index, pos, &slot)) return;
@@ -241,9 +241,9 @@ bool append_to_own_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, 
 }
 
 void exec_compound(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
-    qz_value operand = qz_interpreter_eval_expr(interp, node->b.get(), scope, err);
+    qz_value operand = qz_eval_operand(interp, node->b.get(), scope, err);
     if (err.failed()) return;
-    qz_value current = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+    qz_value current = qz_eval_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return;
     if (current.is_text() && append_to_own_text(interp, node, scope, operand, current)) return;
     qz_value result;
