@@ -301,14 +301,19 @@ qz_binding qz_scope_bind(qz_scope* scope, qz_name name, bool local);
 // scope's own.
 qz_binding qz_scope_bind_and_remember(qz_scope* scope, qz_name name, bool local, qz_lookup_cache& cache);
 
-// qz_scope_bind through a cache of an earlier binding: a scope of the same
-// layout owns the name at the same place, and a name the scope owns binds
+// The scope's own entry an assignment binds, as qz_scope_bind marks it, when
+// the cache of an earlier binding knows it; null otherwise. A scope of the
+// same layout owns the name at the same place, and a name the scope owns binds
 // there whatever the rest of the chain holds, so no search is needed.
+inline qz_scope_entry* qz_scope_bind_own_cached(qz_scope* scope, bool local, const qz_lookup_cache& cache) {
+    qz_scope_entry* own = qz_lookup_cache_own(scope, cache);
+    if (own && (scope->is_function || local)) own->make_local();
+    return own;
+}
+
+// qz_scope_bind through a cache of an earlier binding.
 inline qz_binding qz_scope_bind_cached(qz_scope* scope, qz_name name, bool local, qz_lookup_cache& cache) {
-    if (qz_scope_entry* own = qz_lookup_cache_own(scope, cache)) {
-        if (scope->is_function || local) own->make_local();
-        return {scope, own, false};
-    }
+    if (qz_scope_entry* own = qz_scope_bind_own_cached(scope, local, cache)) return {scope, own, false};
     return qz_scope_bind_and_remember(scope, name, local, cache);
 }
 

@@ -67,10 +67,10 @@ void qz_assign_name_remembering(qz_error& err, qz_interpreter* interp, qz_scope*
 [[gnu::always_inline]] inline void qz_assign_name_cached(qz_error& err, qz_interpreter* interp, qz_scope* scope,
                                                          qz_name name, const qz_value& value, const qz_pos& pos,
                                                          bool local, qz_lookup_cache& cache) {
-    qz_scope_entry* own = qz_lookup_cache_own(scope, cache);
-    if (!own || !interp->tracked_vars.empty() || interp->has_watchers())
-        return qz_assign_name_remembering(err, interp, scope, name, value, pos, local, cache);
-    if (scope->is_function || local) own->make_local();
+    qz_scope_entry* own = interp->tracked_vars.empty() && !interp->has_watchers()
+                              ? qz_scope_bind_own_cached(scope, local, cache)
+                              : nullptr;
+    if (!own) return qz_assign_name_remembering(err, interp, scope, name, value, pos, local, cache);
     qz_value old = std::move(own->value);
     own->value = value;
     own->history.push_earlier(std::move(old));
