@@ -147,6 +147,7 @@ struct qz_scope_store {
     }
 
     static void set_empty_layout(qz_scope* s) { s->layout_ = &g_empty_layout; }
+    static void set_layout(qz_scope* s, const qz_layout* layout) { s->layout_ = layout; }
 
     static qz_scope_entry* append(qz_scope* s, qz_name name, bool local) {
         auto& entries = s->entries_;
@@ -245,6 +246,29 @@ qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local)
         return e;
     }
     return qz_scope_store::append(scope, name, local);
+}
+
+void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                          const qz_layout*& shape) {
+    std::vector<qz_scope_entry>& entries = qz_scope_store::entries(scope);
+    bool fresh = entries.empty();
+    if (fresh && shape) {
+        entries.reserve(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            qz_scope_entry& e = entries.emplace_back();
+            e.name = names[i];
+            e.make_local();
+            e.value = values[i];
+        }
+        qz_scope_store::set_layout(scope, shape);
+        return;
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+        if (qz_scope_entry* e = qz_scope_ensure_entry(scope, names[i], true)) e->value = values[i];
+    // Distinct names, few enough to need no hash index, in a layout caches can use.
+    bool placeable = fresh && entries.size() == names.size() && !qz_scope_store::index(scope).active() &&
+                     scope->layout() != &g_unshared_layout;
+    if (placeable) shape = scope->layout();
 }
 
 qz_binding qz_scope_lookup(qz_scope* scope, qz_name name) {

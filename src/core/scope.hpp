@@ -204,6 +204,12 @@ qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name);
 // The scope's own entry for the name, created (with the local mark when `local`) if missing.
 qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local);
 
+// Binds parameters: each name as a local of the scope, holding its value.
+// `shape` remembers the layout a fresh scope ends with, so that later calls,
+// when the names are distinct, place the entries without searching.
+void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                          const qz_layout*& shape);
+
 // An entry together with the scope that holds it.
 struct qz_binding {
     qz_scope* scope = nullptr;

@@ -59,7 +59,7 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
 
     qz_scope_ref call_scope = qz_scope_new(fn->closure);
     reserve_as_before(call_scope.get(), def);
-    bind_params(call_scope.get(), params, args, argc);
+    qz_scope_bind_params(call_scope.get(), {params.data(), argc}, args, def.params_layout);
     call_scope->is_function = true;
     qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
     remember_entries(call_scope.get(), def);

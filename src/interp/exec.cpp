@@ -205,7 +205,7 @@ bool iteration_snapshot(const qz_value& v, std::vector<qz_value>* out) {
     if (!in_function) return fail_at(err, node->pos, "'return' can only be used inside a function");
     qz_value v = node->a ? qz_eval_operand(interp, node->a.get(), scope, err) : qz_make_number(0);
     if (err.failed()) return;
-    qz_return_signal(err, &v);
+    qz_return_signal(err, std::move(v));
 }
 
 [[gnu::noinline]] void exec_throw(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
