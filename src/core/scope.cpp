@@ -381,11 +381,59 @@ qz_scope* qz_scope_root(qz_scope* scope) {
     return scope;
 }
 
-void qz_object_released(qz_object_rec* object) {
+namespace {
+
+// Objects that lost a reference while others remained, each listed once and
+// holding one reference of the list's. An object's value is copied and dropped
+// many times while a program uses it, and a check walks its whole scope, so
+// the checks wait until the list fills: each listed object is then checked
+// once, and the garbage among them freed.
+constexpr size_t OBJECT_CHECK_BATCH = 256;
+std::vector<qz_object_rec*>* g_objects_to_check = nullptr;  // never destroyed: objects may die during exit
+bool g_checking_objects = false;
+
+// Frees the object when nothing but its own scope reaches it, else drops the list's reference.
+void check_object(qz_object_rec* object) {
+    object->awaits_check = false;
+    if (object->refs == 1) {
+        qz_value last = qz_value::adopt(object);  // the list's reference was the last
+        return;
+    }
     qz_scope* scope = object->scope.get();
-    if (!scope || !qz_scope_store::held_only_by_itself(scope, object)) return;
+    --object->refs;  // the list's own reference counts as none of the scope's
+    bool garbage = qz_scope_store::held_only_by_itself(scope, object);
     ++object->refs;
-    qz_scope_store::break_cycle(scope, qz_value::adopt(object));
+    if (garbage)
+        qz_scope_store::break_cycle(scope, qz_value::adopt(object));
+    else
+        --object->refs;  // others hold it, so this leaves it alive, unchanged since the check
+}
+
+void check_listed_objects() {
+    g_checking_objects = true;
+    // Freeing may list more objects; they are checked in the same run.
+    std::vector<qz_object_rec*> batch;
+    while (!g_objects_to_check->empty()) {
+        batch.swap(*g_objects_to_check);
+        for (qz_object_rec* object : batch) check_object(object);
+        batch.clear();
+    }
+    g_checking_objects = false;
+}
+
+}  // namespace
+
+void qz_object_released(qz_object_rec* object) {
+    if (object->awaits_check || !object->scope) return;
+    if (!g_objects_to_check) g_objects_to_check = new std::vector<qz_object_rec*>;
+    object->awaits_check = true;
+    ++object->refs;
+    g_objects_to_check->push_back(object);
+    if (g_objects_to_check->size() >= OBJECT_CHECK_BATCH && !g_checking_objects) check_listed_objects();
+}
+
+void qz_check_released_objects() {
+    if (g_objects_to_check && !g_checking_objects) check_listed_objects();
 }
 
 // Only a scope below the root that its own functions could account for is

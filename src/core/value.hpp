@@ -80,6 +80,8 @@ struct qz_heap {
     qz_kind kind : 8;
     // Set once a list or dictionary has held itself (see qz_self_holder_released).
     bool held_itself : 1 = false;
+    // An object waiting for the check whether only its own scope still reaches it.
+    bool awaits_check : 1 = false;
     explicit qz_heap(qz_kind k) : kind(k) {}
 };
 
@@ -95,9 +97,11 @@ struct qz_gui_rec;
 // Frees a heap record whose count reached 0 (iteratively for nested containers,
 // so releasing a deeply nested list cannot overflow the stack).
 void qz_heap_destroy(qz_heap* h);
-// Called when an object loses a reference but keeps some: frees it when only
-// its own scope still reaches it (see core/scope.cpp).
+// Called when an object loses a reference but keeps some: frees it, soon
+// after, when only its own scope still reaches it (see core/scope.cpp).
 void qz_object_released(qz_object_rec* object);
+// Checks at once the objects qz_object_released has listed so far.
+void qz_check_released_objects();
 // Called when a function or blueprint loses a reference but keeps one: frees
 // it and the scope it was made in when only that scope still reaches them.
 void qz_function_released(qz_function_rec* function);

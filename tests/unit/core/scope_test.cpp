@@ -249,3 +249,33 @@ TEST(Scope, HistoryKeepsGrownTextsAsViews) {
     EXPECT_FALSE(other.grow_text(text, "m"));
     EXPECT_EQ(other.newest()->text(), "abcdefghijkl");
 }
+
+// An object's scope holds the object (self, this): once nothing else does, the
+// pair is freed when the listed objects are checked, and not before the last
+// outside reference goes.
+TEST(Scope, ObjectsHeldOnlyByTheirScopeAreFreed) {
+    qz_value field = qz_make_list();
+    auto make_object = [&] {
+        qz_scope_ref scope = qz_scope_new(nullptr);
+        qz_value object = qz_make_object("Hero", scope);
+        qz_scope_set_any(scope.get(), nm("self"), object, true);
+        qz_scope_set_any(scope.get(), nm("this"), object, true);
+        qz_scope_set_any(scope.get(), nm("field"), field, true);
+        return object;
+    };
+    {
+        qz_value object = make_object();
+        qz_value copy = object;
+    }  // the copy's release lists the object; the last outside reference goes with it
+    qz_check_released_objects();
+    EXPECT_EQ(field.heap()->refs, 1u);
+
+    qz_value kept = make_object();
+    { qz_value copy = kept; }
+    qz_check_released_objects();
+    EXPECT_EQ(field.heap()->refs, 2u);  // still reachable: nothing freed
+    EXPECT_EQ(kept.heap()->refs, 3u);   // and the check's own reference is gone
+    kept = qz_value();
+    qz_check_released_objects();
+    EXPECT_EQ(field.heap()->refs, 1u);
+}
