@@ -198,6 +198,7 @@ void recycle(qz_scope* s) {
     entries.clear();
     qz_scope_store::set_empty_layout(s);
     s->is_function = false;
+    s->awaits_check = false;
     s->refs = 1;
     g_pool.scopes[g_pool.size++] = s;
 }
@@ -383,14 +384,29 @@ qz_scope* qz_scope_root(qz_scope* scope) {
 
 namespace {
 
-// Objects that lost a reference while others remained, each listed once and
-// holding one reference of the list's. An object's value is copied and dropped
-// many times while a program uses it, and a check walks its whole scope, so
-// the checks wait until the list fills: each listed object is then checked
-// once, and the garbage among them freed.
-constexpr size_t OBJECT_CHECK_BATCH = 256;
-std::vector<qz_object_rec*>* g_objects_to_check = nullptr;  // never destroyed: objects may die during exit
-bool g_checking_objects = false;
+// Records that lost a reference while others remained, and that a cycle
+// through their own scope might now hold alone: objects, and scopes whose
+// functions could account for every reference left. Each is listed once and
+// holds one reference of the list's. A value is copied and dropped many times
+// while a program uses it, and a check walks a whole scope, so the checks wait
+// until the list fills: each listed record is then checked once, and the
+// garbage among them freed.
+constexpr size_t CHECK_BATCH = 256;
+struct listed_records {
+    std::vector<qz_object_rec*> objects;
+    std::vector<qz_scope*> scopes;
+    bool checking = false;
+    size_t size() const { return objects.size() + scopes.size(); }
+};
+// Never destroyed: records may die during exit, after static destructors ran.
+union listed_store {
+    listed_records records;
+    constexpr listed_store() : records() {}
+    ~listed_store() {}
+};
+constinit listed_store g_listed;
+
+listed_records& listed() noexcept { return g_listed.records; }
 
 // Frees the object when nothing but its own scope reaches it, else drops the list's reference.
 void check_object(qz_object_rec* object) {
@@ -409,40 +425,71 @@ void check_object(qz_object_rec* object) {
         --object->refs;  // others hold it, so this leaves it alive, unchanged since the check
 }
 
-void check_listed_objects() {
-    g_checking_objects = true;
-    // Freeing may list more objects; they are checked in the same run.
-    std::vector<qz_object_rec*> batch;
-    while (!g_objects_to_check->empty()) {
-        batch.swap(*g_objects_to_check);
-        for (qz_object_rec* object : batch) check_object(object);
-        batch.clear();
+// A scope below the root that its own functions could account for.
+bool may_hold_itself(const qz_scope* scope) { return scope->parent && scope->refs <= scope->made_here; }
+
+// As check_object, for a scope that may be held only by the functions made in it.
+void check_scope(qz_scope* scope) {
+    scope->awaits_check = false;
+    if (scope->refs == 1) {
+        qz_scope_ref last = qz_scope_ref::adopt(scope);
+        return;
     }
-    g_checking_objects = false;
+    --scope->refs;
+    bool garbage = may_hold_itself(scope) && qz_scope_store::held_only_by_itself(scope, nullptr);
+    ++scope->refs;
+    if (garbage)
+        qz_scope_store::break_cycle(scope, qz_scope_ref::adopt(scope));
+    else
+        --scope->refs;
+}
+
+void check_listed_records() {
+    listed_records& records = listed();
+    records.checking = true;
+    // Freeing may list more records; they are checked in the same run.
+    std::vector<qz_object_rec*> objects;
+    std::vector<qz_scope*> scopes;
+    while (records.size() != 0) {
+        objects.swap(records.objects);
+        scopes.swap(records.scopes);
+        for (qz_object_rec* object : objects) check_object(object);
+        for (qz_scope* scope : scopes) check_scope(scope);
+        objects.clear();
+        scopes.clear();
+    }
+    records.checking = false;
+}
+
+// Called while a reference is released, so it cannot fail: a record that
+// finds no room in the list stays unlisted (and a cycle it is in stays).
+template <typename Record>
+void list_for_check(std::vector<Record*>& list, Record* record) noexcept {
+    try {
+        list.push_back(record);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    record->awaits_check = true;
+    ++record->refs;
+    if (listed().size() >= CHECK_BATCH && !listed().checking) check_listed_records();
 }
 
 }  // namespace
 
 void qz_object_released(qz_object_rec* object) {
-    if (object->awaits_check || !object->scope) return;
-    if (!g_objects_to_check) g_objects_to_check = new std::vector<qz_object_rec*>;
-    object->awaits_check = true;
-    ++object->refs;
-    g_objects_to_check->push_back(object);
-    if (g_objects_to_check->size() >= OBJECT_CHECK_BATCH && !g_checking_objects) check_listed_objects();
-}
-
-void qz_check_released_objects() {
-    if (g_objects_to_check && !g_checking_objects) check_listed_objects();
+    if (!object->awaits_check && object->scope) list_for_check(listed().objects, object);
 }
 
 // Only a scope below the root that its own functions could account for is
-// searched, which leaves out the root, a running call's scope and an
-// object's scope (the object's own release looks at that one).
+// listed, which leaves out the root, a running call's scope and an object's
+// scope (the object's own release looks at that one).
 void qz_scope_released(qz_scope* scope) noexcept {
-    if (!scope->parent || scope->refs > scope->made_here) return;
-    if (!qz_scope_store::held_only_by_itself(scope, nullptr)) return;
-    qz_scope_store::break_cycle(scope, qz_scope_ref::share(scope));
+    if (!scope->awaits_check && may_hold_itself(scope)) list_for_check(listed().scopes, scope);
+}
+
+void qz_check_released_records() {
+    if (!listed().checking) check_listed_records();
 }
 
 void qz_function_released(qz_function_rec* function) {

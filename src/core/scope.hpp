@@ -177,8 +177,9 @@ static_assert(sizeof(qz_scope_entry) == 32, "scopes of objects are kept in numbe
 
 struct qz_scope {
     uint32_t refs = 1;
-    bool is_function = false;  // a boundary for assignment (calls, initialisers, imports)
-    uint32_t made_here = 0;    // living functions and blueprints made in this scope (their closure)
+    bool is_function = false;   // a boundary for assignment (calls, initialisers, imports)
+    bool awaits_check = false;  // listed for the check whether only its own functions hold it
+    uint32_t made_here = 0;     // living functions and blueprints made in this scope (their closure)
     qz_scope_ref parent;
 
     // The scope's own entries in binding order, for walking; valid until an entry is added.

@@ -100,8 +100,8 @@ void qz_heap_destroy(qz_heap* h);
 // Called when an object loses a reference but keeps some: frees it, soon
 // after, when only its own scope still reaches it (see core/scope.cpp).
 void qz_object_released(qz_object_rec* object);
-// Checks at once the objects qz_object_released has listed so far.
-void qz_check_released_objects();
+// Checks at once the records qz_object_released and qz_scope_released have listed so far.
+void qz_check_released_records();
 // Called when a function or blueprint loses a reference but keeps one: frees
 // it and the scope it was made in when only that scope still reaches them.
 void qz_function_released(qz_function_rec* function);

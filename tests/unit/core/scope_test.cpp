@@ -267,15 +267,15 @@ TEST(Scope, ObjectsHeldOnlyByTheirScopeAreFreed) {
         qz_value object = make_object();
         qz_value copy = object;
     }  // the copy's release lists the object; the last outside reference goes with it
-    qz_check_released_objects();
+    qz_check_released_records();
     EXPECT_EQ(field.heap()->refs, 1u);
 
     qz_value kept = make_object();
     { qz_value copy = kept; }
-    qz_check_released_objects();
+    qz_check_released_records();
     EXPECT_EQ(field.heap()->refs, 2u);  // still reachable: nothing freed
     EXPECT_EQ(kept.heap()->refs, 3u);   // and the check's own reference is gone
     kept = qz_value();
-    qz_check_released_objects();
+    qz_check_released_records();
     EXPECT_EQ(field.heap()->refs, 1u);
 }
