@@ -344,9 +344,10 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
         case QZ_NODE_GLOBAL_ASSIGN:
         case QZ_NODE_COMPOUND_ASSIGN: return qz_exec_assignment(err, interp, node, scope);
         case QZ_NODE_IF: {
-            qz_value cond = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+            qz_value cond = qz_eval_operand(interp, node->a.get(), scope, err);
             if (err.failed()) return;
             const auto& branch = qz_is_truthy(cond) ? node->body : node->alt;
+            if (branch.empty()) return;
             return qz_interpreter_exec_stmts(err, interp, branch, scope, in_function, loop_depth);
         }
         case QZ_NODE_REPEAT: return exec_repeat(err, interp, node, scope, in_function, loop_depth);
