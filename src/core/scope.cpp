@@ -106,18 +106,21 @@ struct qz_scope_store {
     // the scope once, as its closure. The counts are put back before returning.
     static bool held_only_by_itself(const qz_scope* scope, const qz_object_rec* object) {
         constexpr uint32_t COUNTED = UINT32_MAX;
-        uint32_t object_refs = 0;
+        // An object still in use fails at this first, cheapest count.
+        if (object) {
+            uint32_t object_refs = 0;
+            for_each_stored(scope, [&](const qz_value& v) { object_refs += v.heap() == object; });
+            if (object_refs != object->refs) return false;
+        }
         uint32_t taken = 0;
         for_each_stored(scope, [&](const qz_value& v) {
-            if (object && v.heap() == object) {
-                ++object_refs;
-            } else if (made_here(v, scope)) {
+            if (made_here(v, scope)) {
                 --v.heap()->refs;
                 ++taken;
             }
         });
         uint32_t scope_refs = object ? 1 : 0;
-        if (taken == 0) return scope_refs == scope->refs && (!object || object_refs == object->refs);
+        if (taken == 0) return scope_refs == scope->refs;
         for_each_stored(scope, [&](const qz_value& v) {
             if (made_here(v, scope) && v.heap()->refs == 0) {
                 v.heap()->refs = COUNTED;
@@ -130,7 +133,7 @@ struct qz_scope_store {
             if (v.heap()->refs == COUNTED) v.heap()->refs = 0;
             ++v.heap()->refs;
         });
-        return scope_refs == scope->refs && (!object || object_refs == object->refs);
+        return scope_refs == scope->refs;
     }
 
     // Drops the scope's values and histories, which frees the functions made
@@ -250,26 +253,27 @@ qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local)
 }
 
 void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
-                          const qz_layout*& shape) {
+                          qz_params_shape& shape) {
     std::vector<qz_scope_entry>& entries = qz_scope_store::entries(scope);
-    bool fresh = entries.empty();
-    if (fresh && shape) {
-        entries.reserve(names.size());
+    const qz_layout* from = scope->layout();
+    if (shape.to && from == shape.from) {
+        entries.reserve(entries.size() + names.size());
         for (size_t i = 0; i < names.size(); ++i) {
             qz_scope_entry& e = entries.emplace_back();
             e.name = names[i];
             e.make_local();
             e.value = values[i];
         }
-        qz_scope_store::set_layout(scope, shape);
+        qz_scope_store::set_layout(scope, shape.to);
         return;
     }
+    size_t before = entries.size();
     for (size_t i = 0; i < names.size(); ++i)
         if (qz_scope_entry* e = qz_scope_ensure_entry(scope, names[i], true)) e->value = values[i];
-    // Distinct names, few enough to need no hash index, in a layout caches can use.
-    bool placeable = fresh && entries.size() == names.size() && !qz_scope_store::index(scope).active() &&
+    // Every name new, few enough entries to need no hash index, in layouts caches can use.
+    bool placeable = entries.size() == before + names.size() && !qz_scope_store::index(scope).active() &&
                      scope->layout() != &g_unshared_layout;
-    if (placeable) shape = scope->layout();
+    if (placeable) shape = {from, scope->layout()};
 }
 
 qz_binding qz_scope_lookup(qz_scope* scope, qz_name name) {

@@ -205,11 +205,18 @@ qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name);
 // The scope's own entry for the name, created (with the local mark when `local`) if missing.
 qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local);
 
+// What qz_scope_bind_params remembers of one binding: the layout the scope
+// had before and the one it had after, when every name made a new entry.
+struct qz_params_shape {
+    const qz_layout* from = nullptr;
+    const qz_layout* to = nullptr;
+};
+
 // Binds parameters: each name as a local of the scope, holding its value.
-// `shape` remembers the layout a fresh scope ends with, so that later calls,
-// when the names are distinct, place the entries without searching.
+// Where the scope starts from the layout `shape` remembers, the names are
+// known to be new there and the entries are placed without searching.
 void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
-                          const qz_layout*& shape);
+                          qz_params_shape& shape);
 
 // An entry together with the scope that holds it.
 struct qz_binding {

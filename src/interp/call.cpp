@@ -30,13 +30,6 @@ std::string count_message(const std::string& name, size_t expected, size_t got) 
     return qz_format_cut(QZ_MESSAGE_SIZE, "'%s' expected %zu arguments, got %zu", name.c_str(), expected, got);
 }
 
-// Parameters are local bindings of the scope itself: the entry is made or found
-// there directly, with no walk up the chain.
-void bind_params(qz_scope* scope, const qz_name_list& params, const qz_value* args, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        if (qz_scope_entry* e = qz_scope_ensure_entry(scope, params[i], true)) e->value = args[i];
-}
-
 // A definition's calls (or instances) mostly bind the same names each time:
 // the scope's entry array is made the size the last one needed, neither
 // grown step by step nor left with unused room (objects are kept in numbers).
@@ -59,13 +52,21 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
 
     qz_scope_ref call_scope = qz_scope_new(fn->closure);
     reserve_as_before(call_scope.get(), def);
-    qz_scope_bind_params(call_scope.get(), {params.data(), argc}, args, def.params_layout);
+    qz_scope_bind_params(call_scope.get(), {params.data(), argc}, args, def.params_shape);
     call_scope->is_function = true;
     qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
     remember_entries(call_scope.get(), def);
     if (err.kind == QZ_SIG_RETURN) return qz_error_take_return(err);
     if (err.failed()) return qz_value();
     return qz_make_number(0);
+}
+
+// An object's scope starts with `self` and `this`, both the object.
+void bind_self(qz_scope* scope, const qz_value& object) {
+    static qz_params_shape shape;
+    const qz_name names[] = {qz_names().self, qz_names().this_};
+    const qz_value values[] = {object, object};
+    qz_scope_bind_params(scope, names, values, shape);
 }
 
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
@@ -80,8 +81,7 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
     qz_scope_ref scope = qz_scope_new(bp->closure);
     reserve_as_before(scope.get(), def);
     qz_value object = qz_make_object(bp->name, scope);
-    qz_scope_set_any(scope.get(), qz_names().self, object, true);
-    qz_scope_set_any(scope.get(), qz_names().this_, object, true);
+    bind_self(scope.get(), object);
     qz_run_blueprint_init(err, interp, bp, args, argc, scope.get());
     if (err.failed()) return qz_value();
     remember_entries(scope.get(), def);
@@ -94,7 +94,8 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
                            size_t argc, qz_scope* scope) {
     qz_node* def = qz_function_def(bp);
     size_t bound = std::min(argc, def->rare().params.size());
-    bind_params(scope, def->rare().params, args, bound);
+    std::span<const qz_name> params{def->rare().params.data(), bound};
+    qz_scope_bind_params(scope, params, args, def->rare().params_shape);
 
     if (def->has_name2) {
         qz_value parent = qz_interpreter_lookup(interp, bp->closure.get(), def->sym2, err);
@@ -118,7 +119,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
         qz_run_blueprint_init(err, interp, parent_bp, parent_args.data(), parent_args.size(), scope);
         if (err.failed()) return;
         // The child's own arguments win over what the parent set under the same names.
-        bind_params(scope, def->rare().params, args, bound);
+        qz_scope_bind_params(scope, params, args, def->rare().params_shape);
     }
 
     bool was_function = scope->is_function;
