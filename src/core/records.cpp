@@ -26,4 +26,6 @@ qz_function_rec::~qz_function_rec() {
 }
 
 qz_object_rec::qz_object_rec() : qz_heap(QZ_OBJECT) {}
-qz_object_rec::~qz_object_rec() = default;
+qz_object_rec::~qz_object_rec() {
+    if (scope && scope->object == this) scope->object = nullptr;
+}

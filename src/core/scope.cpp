@@ -202,6 +202,7 @@ void recycle(qz_scope* s) {
     qz_scope_store::set_empty_layout(s);
     s->is_function = false;
     s->awaits_check = false;
+    s->object = nullptr;
     s->refs = 1;
     g_pool.scopes[g_pool.size++] = s;
 }
@@ -486,10 +487,16 @@ void qz_object_released(qz_object_rec* object) {
 }
 
 // Only a scope below the root that its own functions could account for is
-// listed, which leaves out the root, a running call's scope and an object's
-// scope (the object's own release looks at that one).
+// listed, which leaves out the root and a running call's scope. An object's
+// scope is looked at through its object, once only the object and the
+// functions made there hold the scope: the last outside reference to an
+// object may be a scope below it (a method's closure, say) going away.
 void qz_scope_released(qz_scope* scope) noexcept {
-    if (!scope->awaits_check && may_hold_itself(scope)) list_for_check(listed().scopes, scope);
+    if (qz_object_rec* object = scope->object) {
+        if (scope->refs <= scope->made_here + 1) qz_object_released(object);
+    } else if (!scope->awaits_check && may_hold_itself(scope)) {
+        list_for_check(listed().scopes, scope);
+    }
 }
 
 void qz_check_released_records() {

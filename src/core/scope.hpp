@@ -181,6 +181,7 @@ struct qz_scope {
     bool awaits_check = false;  // listed for the check whether only its own functions hold it
     uint32_t made_here = 0;     // living functions and blueprints made in this scope (their closure)
     qz_scope_ref parent;
+    qz_object_rec* object = nullptr;  // the object whose scope this is, if any (not owned)
 
     // The scope's own entries in binding order, for walking; valid until an entry is added.
     std::span<const qz_scope_entry> entries() const { return {entries_.data(), entries_.size()}; }

@@ -189,6 +189,7 @@ qz_value qz_make_object(qz_name blueprint_name, qz_scope_ref scope) {
     auto* rec = new qz_object_rec();
     rec->blueprint_name = blueprint_name;
     rec->scope = std::move(scope);
+    if (rec->scope) rec->scope->object = rec;
     return qz_value::adopt(rec);
 }
 

@@ -278,4 +278,16 @@ TEST(Scope, ObjectsHeldOnlyByTheirScopeAreFreed) {
     kept = qz_value();
     qz_check_released_records();
     EXPECT_EQ(field.heap()->refs, 1u);
+
+    // The last outside holder is a scope below the object's (a method call's).
+    qz_scope_ref below;
+    {
+        qz_value object = make_object();
+        below = qz_scope_new(object.object()->scope);
+    }
+    qz_check_released_records();
+    EXPECT_EQ(field.heap()->refs, 2u);
+    below = nullptr;
+    qz_check_released_records();
+    EXPECT_EQ(field.heap()->refs, 1u);
 }
