@@ -77,72 +77,10 @@ struct qz_scope_store {
         return found;
     }
 
-    // A function or blueprint made in the scope (its closure).
-    static bool made_here(const qz_value& v, const qz_scope* scope) {
-        return (v.is(QZ_FUNCTION) || v.is(QZ_BLUEPRINT)) && v.function()->closure.get() == scope;
-    }
-
-    // Each value the scope stores: its entries' values and their histories.
-    template <typename Visit>
-    static void for_each_stored(const qz_scope* scope, Visit visit) {
-        for (const qz_scope_entry& e : scope->entries_) {
-            visit(e.value);
-            e.history.for_each_stored(visit);
-        }
-    }
-
-    // Counting alone never frees two kinds of cycle through a scope:
-    // - an object's scope holds the object (self, this), and the object's
-    //   methods hold the scope as their closure;
-    // - a function made in a call's scope and kept there (a helper, or a
-    //   closure returned and later dropped) holds that scope as its closure.
-    // They are garbage when every reference to the scope, and to the object
-    // when there is one, comes from the scope's own values and histories: the
-    // object, and functions made there that nothing else holds.
-    //
-    // A function may be stored more than once (a variable and its history), so
-    // the scope's own references are taken off the functions' counts for a
-    // moment: those left at zero are held by the scope alone, and each holds
-    // the scope once, as its closure. The counts are put back before returning.
-    static bool held_only_by_itself(const qz_scope* scope, const qz_object_rec* object) {
-        constexpr uint32_t COUNTED = UINT32_MAX;
-        // An object still in use fails at this first, cheapest count.
-        if (object) {
-            uint32_t object_refs = 0;
-            for_each_stored(scope, [&](const qz_value& v) { object_refs += v.heap() == object; });
-            if (object_refs != object->refs) return false;
-        }
-        uint32_t taken = 0;
-        for_each_stored(scope, [&](const qz_value& v) {
-            if (made_here(v, scope)) {
-                --v.heap()->refs;
-                ++taken;
-            }
-        });
-        uint32_t scope_refs = object ? 1 : 0;
-        if (taken == 0) return scope_refs == scope->refs;
-        for_each_stored(scope, [&](const qz_value& v) {
-            if (made_here(v, scope) && v.heap()->refs == 0) {
-                v.heap()->refs = COUNTED;
-                ++scope_refs;
-            }
-        });
-        // A mark seen first is the function's count being put back from zero.
-        for_each_stored(scope, [&](const qz_value& v) {
-            if (!made_here(v, scope)) return;
-            if (v.heap()->refs == COUNTED) v.heap()->refs = 0;
-            ++v.heap()->refs;
-        });
-        return scope_refs == scope->refs;
-    }
-
-    // Drops the scope's values and histories, which frees the functions made
-    // there, the object when there is one, and the scope itself. `keep` holds
-    // the record that the others' release must not free while this runs.
-    template <typename Record>
-    static void break_cycle(qz_scope* scope, [[maybe_unused]] Record keep) {
-        // Released one entry at a time: nothing that goes with them can add
-        // entries to this scope, and nothing here allocates.
+    // Drops the scope's values and histories. Released one entry at a time:
+    // nothing that goes with them can add entries to this scope, and nothing
+    // here allocates.
+    static void drop_values(qz_scope* scope) {
         for (qz_scope_entry& e : scope->entries_) {
             qz_value value = std::move(e.value);
             qz_history history = std::move(e.history);
@@ -201,7 +139,7 @@ void recycle(qz_scope* s) {
     entries.clear();
     qz_scope_store::set_empty_layout(s);
     s->is_function = false;
-    s->awaits_check = false;
+    s->awaits_check = false;  // garbage the cycle check freed keeps its listed mark
     s->object = nullptr;
     s->refs = 1;
     g_pool.scopes[g_pool.size++] = s;
@@ -387,125 +325,7 @@ qz_scope* qz_scope_root(qz_scope* scope) {
     return scope;
 }
 
-namespace {
-
-// Records that lost a reference while others remained, and that a cycle
-// through their own scope might now hold alone: objects, and scopes whose
-// functions could account for every reference left. Each is listed once and
-// holds one reference of the list's. A value is copied and dropped many times
-// while a program uses it, and a check walks a whole scope, so the checks wait
-// until the list fills: each listed record is then checked once, and the
-// garbage among them freed.
-constexpr size_t CHECK_BATCH = 256;
-struct listed_records {
-    std::vector<qz_object_rec*> objects;
-    std::vector<qz_scope*> scopes;
-    bool checking = false;
-    size_t size() const { return objects.size() + scopes.size(); }
-};
-// Never destroyed: records may die during exit, after static destructors ran.
-union listed_store {
-    listed_records records;
-    constexpr listed_store() : records() {}
-    ~listed_store() {}
-};
-constinit listed_store g_listed;
-
-listed_records& listed() noexcept { return g_listed.records; }
-
-// Frees the object when nothing but its own scope reaches it, else drops the list's reference.
-void check_object(qz_object_rec* object) {
-    object->awaits_check = false;
-    if (object->refs == 1) {
-        qz_value last = qz_value::adopt(object);  // the list's reference was the last
-        return;
-    }
-    qz_scope* scope = object->scope.get();
-    --object->refs;  // the list's own reference counts as none of the scope's
-    bool garbage = qz_scope_store::held_only_by_itself(scope, object);
-    ++object->refs;
-    if (garbage)
-        qz_scope_store::break_cycle(scope, qz_value::adopt(object));
-    else
-        --object->refs;  // others hold it, so this leaves it alive, unchanged since the check
-}
-
-// A scope below the root that its own functions could account for.
-bool may_hold_itself(const qz_scope* scope) { return scope->parent && scope->refs <= scope->made_here; }
-
-// As check_object, for a scope that may be held only by the functions made in it.
-void check_scope(qz_scope* scope) {
-    scope->awaits_check = false;
-    if (scope->refs == 1) {
-        qz_scope_ref last = qz_scope_ref::adopt(scope);
-        return;
-    }
-    --scope->refs;
-    bool garbage = may_hold_itself(scope) && qz_scope_store::held_only_by_itself(scope, nullptr);
-    ++scope->refs;
-    if (garbage)
-        qz_scope_store::break_cycle(scope, qz_scope_ref::adopt(scope));
-    else
-        --scope->refs;
-}
-
-void check_listed_records() {
-    listed_records& records = listed();
-    records.checking = true;
-    // Freeing may list more records; they are checked in the same run.
-    std::vector<qz_object_rec*> objects;
-    std::vector<qz_scope*> scopes;
-    while (records.size() != 0) {
-        objects.swap(records.objects);
-        scopes.swap(records.scopes);
-        for (qz_object_rec* object : objects) check_object(object);
-        for (qz_scope* scope : scopes) check_scope(scope);
-        objects.clear();
-        scopes.clear();
-    }
-    records.checking = false;
-}
-
-// Called while a reference is released, so it cannot fail: a record that
-// finds no room in the list stays unlisted (and a cycle it is in stays).
-template <typename Record>
-void list_for_check(std::vector<Record*>& list, Record* record) noexcept {
-    try {
-        list.push_back(record);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    record->awaits_check = true;
-    ++record->refs;
-    if (listed().size() >= CHECK_BATCH && !listed().checking) check_listed_records();
-}
-
-}  // namespace
-
-void qz_object_released(qz_object_rec* object) {
-    if (!object->awaits_check && object->scope) list_for_check(listed().objects, object);
-}
-
-// Only a scope below the root that its own functions could account for is
-// listed, which leaves out the root and a running call's scope. An object's
-// scope is looked at through its object, once only the object and the
-// functions made there hold the scope: the last outside reference to an
-// object may be a scope below it (a method's closure, say) going away.
-void qz_scope_released(qz_scope* scope) noexcept {
-    if (qz_object_rec* object = scope->object) {
-        if (scope->refs <= scope->made_here + 1) qz_object_released(object);
-    } else if (!scope->awaits_check && may_hold_itself(scope)) {
-        list_for_check(listed().scopes, scope);
-    }
-}
-
-void qz_check_released_records() {
-    if (!listed().checking) check_listed_records();
-}
-
-void qz_function_released(qz_function_rec* function) {
-    if (qz_scope* made_in = function->closure.get()) qz_scope_released(made_in);
-}
+void qz_scope_drop_values(qz_scope* scope) { qz_scope_store::drop_values(scope); }
 
 // ---- history ------------------------------------------------------------------------
 

@@ -178,8 +178,8 @@ static_assert(sizeof(qz_scope_entry) == 32, "scopes of objects are kept in numbe
 struct qz_scope {
     uint32_t refs = 1;
     bool is_function = false;   // a boundary for assignment (calls, initialisers, imports)
-    bool awaits_check = false;  // listed for the check whether only its own functions hold it
-    uint32_t made_here = 0;     // living functions and blueprints made in this scope (their closure)
+    bool awaits_check = false;  // listed for the cycle check (core/cycles.cpp)
+    uint8_t cycle_mark = 0;     // the cycle check's, between checks always 0
     qz_scope_ref parent;
     qz_object_rec* object = nullptr;  // the object whose scope this is, if any (not owned)
 
@@ -281,6 +281,9 @@ void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value);
 // The newest history value of the nearest entry of that name; null when that
 // entry has no history (outer scopes are not consulted) or no entry exists.
 const qz_value* qz_scope_get_last_history(qz_scope* scope, qz_name name);
+
+// Drops every value and history the scope holds (its entries stay, empty).
+void qz_scope_drop_values(qz_scope* scope);
 
 // The root of the chain.
 qz_scope* qz_scope_root(qz_scope* scope);

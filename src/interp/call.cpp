@@ -14,6 +14,7 @@ void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_n
     for (const qz_node_ref& stmt : stmts) {
         if (qz_os_interrupt_pending() && qz_take_interrupt(err)) [[unlikely]]
             return;
+        qz_check_cycles_when_due();
         qz_exec_stmt(err, interp, stmt.get(), scope, in_function, loop_depth);
         if (err.failed()) return;
     }
@@ -78,13 +79,15 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
 
-    qz_scope_ref scope = qz_scope_new(bp->closure);
-    reserve_as_before(scope.get(), def);
-    qz_value object = qz_make_object(bp->name, scope);
-    bind_self(scope.get(), object);
-    qz_run_blueprint_init(err, interp, bp, args, argc, scope.get());
+    // The object holds its scope's only reference, so that the scope is not
+    // let go of (and looked at for a cycle) as the object comes out.
+    qz_value object = qz_make_object(bp->name, qz_scope_new(bp->closure));
+    qz_scope* scope = object.object()->scope.get();
+    reserve_as_before(scope, def);
+    bind_self(scope, object);
+    qz_run_blueprint_init(err, interp, bp, args, argc, scope);
     if (err.failed()) return qz_value();
-    remember_entries(scope.get(), def);
+    remember_entries(scope, def);
     return object;
 }
 
