@@ -4,9 +4,10 @@ time and peak-memory ratios.
 
 - programs/: fixed-size programs; each runs several times, the best time counts.
 - scaling/: workloads that take their size as the first script argument; each
-  runs once at three sizes a decade apart, and the table adds each
-  interpreter's growth exponent between neighbouring sizes (1.0 is linear,
-  2.0 quadratic), so a hidden quadratic cost shows however fast the machine.
+  runs at three sizes a decade apart, and the table adds each interpreter's
+  growth exponent between neighbouring sizes (1.0 is linear, 2.0 quadratic),
+  so a hidden quadratic cost shows however fast the machine. A second table
+  takes each interpreter's start-up (an empty program) off its times first.
 
 The peers' real interpreter binaries are timed (not wrapper scripts on the
 path). Peak memory is each program's maximum resident set size, taken by
@@ -72,6 +73,28 @@ def geomean(xs):
 def exponent(t_small, t_big, factor=10):
     # Timings under a few milliseconds are mostly start-up: they say nothing of growth.
     return math.log(max(t_big, 1e-3) / max(t_small, 1e-3)) / math.log(factor)
+
+
+def start_up_times(interpreters, repeat):
+    """Each interpreter's best time for an empty program: {label: seconds}."""
+    with tempfile.TemporaryDirectory() as folder:
+        times = {}
+        for label, binary, ext in interpreters:
+            open(os.path.join(folder, "empty" + ext), "w").close()
+            times[label] = best_run([binary, "empty" + ext], folder, repeat)[0]
+        return times
+
+
+def print_growth(title, growth, labels, start_up=None):
+    """One exponent per step between sizes; with `start_up`, of the time each run spent past it."""
+    print(f"{title:<22} " + " ".join(f"{label:>11}" for label in labels))
+    for name, times in growth:
+        cells = []
+        for label in labels:
+            base = start_up[label] if start_up else 0.0
+            steps = [exponent(a[label] - base, b[label] - base) for a, b in zip(times, times[1:])]
+            cells.append("/".join(f"{e:.1f}" for e in steps))
+        print(f"{name:<22} " + " ".join(f"{c:>11}" for c in cells))
 
 
 class Table:
@@ -147,18 +170,22 @@ def main():
     for name in workloads:
         base = BASE_SIZES.get(name, 1000)
         sizes = [base, base * 10] + ([] if quick else [base * 100])
-        times = [table.row(f"{name} n={size}", quazelle, SCALING, name, [str(size)], 1) for size in sizes]
+        times = [table.row(f"{name} n={size}", quazelle, SCALING, name, [str(size)], repeat) for size in sizes]
         growth.append((name, times))
     table.footer()
 
+    if not growth:
+        return 0
+    labels = ["qz"] + [p[0] for p in peers]
     print()
-    print(f"{'growth exponent':<22} " + " ".join(f"{label:>11}" for label in ["qz"] + [p[0] for p in peers]))
-    for name, times in growth:
-        cells = []
-        for label in ["qz"] + [p[0] for p in peers]:
-            steps = [exponent(a[label], b[label]) for a, b in zip(times, times[1:])]
-            cells.append("/".join(f"{e:.1f}" for e in steps))
-        print(f"{name:<22} " + " ".join(f"{c:>11}" for c in cells))
+    print_growth("growth exponent", growth, labels)
+    # A peer that takes 20 ms to start shows almost no growth between small
+    # sizes whatever the workload costs; measured past each interpreter's own
+    # start-up, the exponents compare the workloads themselves.
+    start_up = start_up_times([("qz", quazelle, ".qz")] + peers, repeat)
+    print()
+    print("start-up (empty program): " + ", ".join(f"{label} {start_up[label]:.3f} s" for label in labels))
+    print_growth("growth past start-up", growth, labels, start_up)
     return 0
 
 

@@ -70,8 +70,8 @@ qz_error& qz_throw_signal(qz_error& err, const qz_value& value, const qz_pos* po
 
 namespace {
 
-// Return, break and continue carry no position and an empty message; they pass
-// through every call, so they skip the general constructor's work.
+// Break and continue carry no position and an empty message; they pass
+// through every loop, so they skip the general constructor's work.
 qz_error& make_signal(qz_error& err, int kind, const std::string& title) {
     clear_fields(err);
     err.kind = kind;
@@ -79,16 +79,15 @@ qz_error& make_signal(qz_error& err, int kind, const std::string& title) {
     return err;
 }
 
-const std::string RETURN_TITLE = "Return";
-
 }  // namespace
 
-qz_error& qz_return_signal(qz_error& err, const qz_value* value) {
-    make_signal(err, QZ_SIG_RETURN, RETURN_TITLE);
-    if (value) {
-        err.return_value = *value;
-        err.has_return_value = true;
-    }
+qz_error& qz_return_signal(qz_error& err, qz_value value) {
+    // Every call that returns passes here: the signal gets no title of its
+    // own (qz_error_as_string names it when it is ever shown).
+    clear_fields(err);
+    err.kind = QZ_SIG_RETURN;
+    err.return_value = std::move(value);
+    err.has_return_value = true;
     return err;
 }
 
@@ -132,7 +131,7 @@ bool source_line(const std::string& source, int line, std::string_view* out) {
 
 std::string qz_error_as_string(const qz_error& err) {
     if (err.kind == QZ_SIG_INTERRUPT) return err.title;
-    std::string out = err.title.empty() ? "Error" : err.title;
+    std::string out = !err.title.empty() ? err.title : err.kind == QZ_SIG_RETURN ? "Return" : "Error";
     out += ": ";
     out += err.message;
     out += '\n';

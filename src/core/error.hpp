@@ -63,7 +63,7 @@ qz_error& qz_runtime_error_at(qz_error& err, const qz_pos& pos, const std::strin
 void qz_error_set_pos_if_absent(qz_error& err, const qz_pos& pos);
 
 qz_error& qz_throw_signal(qz_error& err, const qz_value& value, const qz_pos* pos);
-qz_error& qz_return_signal(qz_error& err, const qz_value* value);
+qz_error& qz_return_signal(qz_error& err, qz_value value);
 qz_error& qz_break_signal(qz_error& err);
 qz_error& qz_continue_signal(qz_error& err);
 

@@ -15,15 +15,10 @@ void qz_set_node_release(void (*release)(qz_node_head* node)) { g_node_release =
 // Only the front end makes nodes, and it installs the release before its first one.
 void qz_destroy(qz_node_head* node) { g_node_release(node); }
 
-qz_function_rec::qz_function_rec(qz_kind k, qz_scope_ref made_in) : qz_heap(k), closure(std::move(made_in)) {
-    if (closure) ++closure->made_here;
-}
-
-// The count goes down before `closure` lets the scope go, so that the scope
-// sees itself without this function when it looks for a cycle.
-qz_function_rec::~qz_function_rec() {
-    if (closure) --closure->made_here;
-}
+qz_function_rec::qz_function_rec(qz_kind k, qz_scope_ref made_in) : qz_heap(k), closure(std::move(made_in)) {}
+qz_function_rec::~qz_function_rec() = default;
 
 qz_object_rec::qz_object_rec() : qz_heap(QZ_OBJECT) {}
-qz_object_rec::~qz_object_rec() = default;
+qz_object_rec::~qz_object_rec() {
+    if (scope && scope->object == this) scope->object = nullptr;
+}

@@ -77,69 +77,10 @@ struct qz_scope_store {
         return found;
     }
 
-    // A function or blueprint made in the scope (its closure).
-    static bool made_here(const qz_value& v, const qz_scope* scope) {
-        return (v.is(QZ_FUNCTION) || v.is(QZ_BLUEPRINT)) && v.function()->closure.get() == scope;
-    }
-
-    // Each value the scope stores: its entries' values and their histories.
-    template <typename Visit>
-    static void for_each_stored(const qz_scope* scope, Visit visit) {
-        for (const qz_scope_entry& e : scope->entries_) {
-            visit(e.value);
-            e.history.for_each_stored(visit);
-        }
-    }
-
-    // Counting alone never frees two kinds of cycle through a scope:
-    // - an object's scope holds the object (self, this), and the object's
-    //   methods hold the scope as their closure;
-    // - a function made in a call's scope and kept there (a helper, or a
-    //   closure returned and later dropped) holds that scope as its closure.
-    // They are garbage when every reference to the scope, and to the object
-    // when there is one, comes from the scope's own values and histories: the
-    // object, and functions made there that nothing else holds.
-    //
-    // A function may be stored more than once (a variable and its history), so
-    // the scope's own references are taken off the functions' counts for a
-    // moment: those left at zero are held by the scope alone, and each holds
-    // the scope once, as its closure. The counts are put back before returning.
-    static bool held_only_by_itself(const qz_scope* scope, const qz_object_rec* object) {
-        constexpr uint32_t COUNTED = UINT32_MAX;
-        uint32_t object_refs = 0;
-        uint32_t taken = 0;
-        for_each_stored(scope, [&](const qz_value& v) {
-            if (object && v.heap() == object) {
-                ++object_refs;
-            } else if (made_here(v, scope)) {
-                --v.heap()->refs;
-                ++taken;
-            }
-        });
-        uint32_t scope_refs = object ? 1 : 0;
-        if (taken == 0) return scope_refs == scope->refs && (!object || object_refs == object->refs);
-        for_each_stored(scope, [&](const qz_value& v) {
-            if (made_here(v, scope) && v.heap()->refs == 0) {
-                v.heap()->refs = COUNTED;
-                ++scope_refs;
-            }
-        });
-        // A mark seen first is the function's count being put back from zero.
-        for_each_stored(scope, [&](const qz_value& v) {
-            if (!made_here(v, scope)) return;
-            if (v.heap()->refs == COUNTED) v.heap()->refs = 0;
-            ++v.heap()->refs;
-        });
-        return scope_refs == scope->refs && (!object || object_refs == object->refs);
-    }
-
-    // Drops the scope's values and histories, which frees the functions made
-    // there, the object when there is one, and the scope itself. `keep` holds
-    // the record that the others' release must not free while this runs.
-    template <typename Record>
-    static void break_cycle(qz_scope* scope, [[maybe_unused]] Record keep) {
-        // Released one entry at a time: nothing that goes with them can add
-        // entries to this scope, and nothing here allocates.
+    // Drops the scope's values and histories. Released one entry at a time:
+    // nothing that goes with them can add entries to this scope, and nothing
+    // here allocates.
+    static void drop_values(qz_scope* scope) {
         for (qz_scope_entry& e : scope->entries_) {
             qz_value value = std::move(e.value);
             qz_history history = std::move(e.history);
@@ -147,6 +88,7 @@ struct qz_scope_store {
     }
 
     static void set_empty_layout(qz_scope* s) { s->layout_ = &g_empty_layout; }
+    static void set_layout(qz_scope* s, const qz_layout* layout) { s->layout_ = layout; }
 
     static qz_scope_entry* append(qz_scope* s, qz_name name, bool local) {
         auto& entries = s->entries_;
@@ -197,6 +139,8 @@ void recycle(qz_scope* s) {
     entries.clear();
     qz_scope_store::set_empty_layout(s);
     s->is_function = false;
+    s->awaits_check = false;  // garbage the cycle check freed keeps its listed mark
+    s->object = nullptr;
     s->refs = 1;
     g_pool.scopes[g_pool.size++] = s;
 }
@@ -245,6 +189,30 @@ qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local)
         return e;
     }
     return qz_scope_store::append(scope, name, local);
+}
+
+void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                          qz_params_shape& shape) {
+    std::vector<qz_scope_entry>& entries = qz_scope_store::entries(scope);
+    const qz_layout* from = scope->layout();
+    if (shape.to && from == shape.from) {
+        entries.reserve(entries.size() + names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            qz_scope_entry& e = entries.emplace_back();
+            e.name = names[i];
+            e.make_local();
+            e.value = values[i];
+        }
+        qz_scope_store::set_layout(scope, shape.to);
+        return;
+    }
+    size_t before = entries.size();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (qz_scope_entry* e = qz_scope_ensure_entry(scope, names[i], true)) e->value = values[i];
+    // Every name new, few enough entries to need no hash index, in layouts caches can use.
+    bool placeable = entries.size() == before + names.size() && !qz_scope_store::index(scope).active() &&
+                     scope->layout() != &g_unshared_layout;
+    if (placeable) shape = {from, scope->layout()};
 }
 
 qz_binding qz_scope_lookup(qz_scope* scope, qz_name name) {
@@ -363,25 +331,7 @@ qz_scope* qz_scope_root(qz_scope* scope) {
     return scope;
 }
 
-void qz_object_released(qz_object_rec* object) {
-    qz_scope* scope = object->scope.get();
-    if (!scope || !qz_scope_store::held_only_by_itself(scope, object)) return;
-    ++object->refs;
-    qz_scope_store::break_cycle(scope, qz_value::adopt(object));
-}
-
-// Only a scope below the root that its own functions could account for is
-// searched, which leaves out the root, a running call's scope and an
-// object's scope (the object's own release looks at that one).
-void qz_scope_released(qz_scope* scope) noexcept {
-    if (!scope->parent || scope->refs > scope->made_here) return;
-    if (!qz_scope_store::held_only_by_itself(scope, nullptr)) return;
-    qz_scope_store::break_cycle(scope, qz_scope_ref::share(scope));
-}
-
-void qz_function_released(qz_function_rec* function) {
-    if (qz_scope* made_in = function->closure.get()) qz_scope_released(made_in);
-}
+void qz_scope_drop_values(qz_scope* scope) { qz_scope_store::drop_values(scope); }
 
 // ---- history ------------------------------------------------------------------------
 

@@ -200,9 +200,11 @@ static_assert(sizeof(qz_scope_entry) == 32, "scopes of objects are kept in numbe
 
 struct qz_scope {
     uint32_t refs = 1;
-    bool is_function = false;  // a boundary for assignment (calls, initialisers, imports)
-    uint32_t made_here = 0;    // living functions and blueprints made in this scope (their closure)
+    bool is_function = false;   // a boundary for assignment (calls, initialisers, imports)
+    bool awaits_check = false;  // listed for the cycle check (core/cycles.cpp)
+    uint8_t cycle_mark = 0;     // the cycle check's, between checks always 0
     qz_scope_ref parent;
+    qz_object_rec* object = nullptr;  // the object whose scope this is, if any (not owned)
 
     // The scope's own entries in binding order, for walking; valid until an entry is added.
     std::span<const qz_scope_entry> entries() const { return {entries_.data(), entries_.size()}; }
@@ -228,6 +230,19 @@ qz_scope_ref qz_scope_new(qz_scope_ref parent);
 qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name);
 // The scope's own entry for the name, created (with the local mark when `local`) if missing.
 qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local);
+
+// What qz_scope_bind_params remembers of one binding: the layout the scope
+// had before and the one it had after, when every name made a new entry.
+struct qz_params_shape {
+    const qz_layout* from = nullptr;
+    const qz_layout* to = nullptr;
+};
+
+// Binds parameters: each name as a local of the scope, holding its value.
+// Where the scope starts from the layout `shape` remembers, the names are
+// known to be new there and the entries are placed without searching.
+void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                          qz_params_shape& shape);
 
 // An entry together with the scope that holds it.
 struct qz_binding {
@@ -327,6 +342,9 @@ void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value);
 // The newest history value of the nearest entry of that name; null when that
 // entry has no history (outer scopes are not consulted) or no entry exists.
 const qz_value* qz_scope_get_last_history(qz_scope* scope, qz_name name);
+
+// Drops every value and history the scope holds (its entries stay, empty).
+void qz_scope_drop_values(qz_scope* scope);
 
 // The root of the chain.
 qz_scope* qz_scope_root(qz_scope* scope);

@@ -114,6 +114,10 @@ void qz_self_holder_released(qz_heap* container) {
     if (self_references(container) != container->refs) return;
     ++container->refs;
     qz_value keep = qz_value::adopt(container);  // freed last, once its items are gone
+    qz_empty_container(container);
+}
+
+void qz_empty_container(qz_heap* container) {
     // Emptied without allocating: the items leave in one swap and go with the local.
     if (container->kind == QZ_LIST) {
         std::vector<qz_value, qz_bulk_allocator<qz_value>> items;
@@ -121,6 +125,17 @@ void qz_self_holder_released(qz_heap* container) {
     } else {
         std::vector<qz_dict_entry, qz_bulk_allocator<qz_dict_entry>> entries;
         entries.swap(static_cast<qz_dict_rec*>(container)->entries);
+    }
+}
+
+void qz_for_each_item(const qz_heap* container, void (*visit)(void* context, const qz_value& item), void* context) {
+    if (container->kind == QZ_LIST) {
+        for (const qz_value& item : static_cast<const qz_list_rec*>(container)->items) visit(context, item);
+    } else {
+        for (const qz_dict_entry& e : static_cast<const qz_dict_rec*>(container)->entries) {
+            visit(context, e.key);
+            visit(context, e.value);
+        }
     }
 }
 
@@ -189,6 +204,7 @@ qz_value qz_make_object(qz_name blueprint_name, qz_scope_ref scope) {
     auto* rec = new qz_object_rec();
     rec->blueprint_name = blueprint_name;
     rec->scope = std::move(scope);
+    if (rec->scope) rec->scope->object = rec;
     return qz_value::adopt(rec);
 }
 

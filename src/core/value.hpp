@@ -10,12 +10,12 @@
 //
 // Lists and dictionaries are reached only through the operations declared here,
 // never through their storage, so their representation can change.
-// An object and its scope reach each other (self, this, methods), and so do a
-// function and the scope it was made in when that scope holds it; such a cycle
-// is broken when nothing else reaches it (qz_object_released,
-// qz_function_released). A list or dictionary inside itself is freed when only
-// its own items reach it (qz_self_holder_released); longer cycles of lists and
-// dictionaries are not.
+// Records that reach each other (an object and its scope, a closure kept in
+// the scope it was made in, objects holding each other in fields and lists)
+// are freed by a cycle check once nothing else reaches them (core/cycles.cpp).
+// A list or dictionary inside itself is freed at once when only its own items
+// reach it (qz_self_holder_released); longer cycles of lists and dictionaries
+// alone are not.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +49,8 @@ void qz_destroy(qz_scope* scope);
 void qz_destroy(qz_node_head* node);  // calls the installed release
 void qz_destroy(qz_node* node);       // the front end's
 using qz_scope_ref = qz_ref<qz_scope>;
-// A scope that loses a reference but keeps some may be held only by functions
-// stored in it (see qz_scope_released in core/scope.cpp).
+// A scope that loses a reference but keeps some may now be held only by a
+// cycle through it (see core/cycles.cpp).
 void qz_scope_released(qz_scope* scope) noexcept;
 template <>
 struct qz_ref_released<qz_scope> {
@@ -80,6 +80,10 @@ struct qz_heap {
     qz_kind kind : 8;
     // Set once a list or dictionary has held itself (see qz_self_holder_released).
     bool held_itself : 1 = false;
+    // Listed for the cycle check (core/cycles.cpp).
+    bool awaits_check : 1 = false;
+    // The cycle check's, between checks always 0.
+    uint8_t cycle_mark : 2 = 0;
     explicit qz_heap(qz_kind k) : kind(k) {}
 };
 
@@ -95,12 +99,19 @@ struct qz_gui_rec;
 // Frees a heap record whose count reached 0 (iteratively for nested containers,
 // so releasing a deeply nested list cannot overflow the stack).
 void qz_heap_destroy(qz_heap* h);
-// Called when an object loses a reference but keeps some: frees it when only
-// its own scope still reaches it (see core/scope.cpp).
-void qz_object_released(qz_object_rec* object);
-// Called when a function or blueprint loses a reference but keeps one: frees
-// it and the scope it was made in when only that scope still reaches them.
-void qz_function_released(qz_function_rec* function);
+// Called when an object, function or blueprint loses a reference but keeps
+// some: it may now be held only by a cycle through it (see core/cycles.cpp).
+void qz_record_released(qz_heap* record) noexcept;
+// Runs the cycle check at once over every record listed so far.
+void qz_check_released_records();
+// Set once enough records are listed for the cycle check to run. The check
+// walks what the records reach, so it runs only where nothing is half
+// destroyed: the interpreter runs it between statements.
+extern bool g_qz_cycle_check_due;
+inline void qz_check_cycles_when_due() {
+    if (g_qz_cycle_check_due) [[unlikely]]
+        qz_check_released_records();
+}
 // Called when a list or dictionary that has held itself loses a reference but
 // keeps some: frees it when only its own items still reach it.
 void qz_self_holder_released(qz_heap* container);
@@ -180,10 +191,8 @@ private:
         uint32_t left = --u_.ptr->refs;
         if (left == 0)
             qz_heap_destroy(u_.ptr);
-        else if (kind_ == QZ_OBJECT)
-            qz_object_released(object());
-        else if (left == 1 && (kind_ == QZ_FUNCTION || kind_ == QZ_BLUEPRINT))
-            qz_function_released(function());
+        else if (kind_ == QZ_OBJECT || kind_ == QZ_FUNCTION || kind_ == QZ_BLUEPRINT)
+            qz_record_released(u_.ptr);
         else if (u_.ptr->held_itself)
             qz_self_holder_released(u_.ptr);
     }
@@ -356,6 +365,10 @@ qz_value qz_value_copy(const qz_value& v);
 
 // Whether a list or dictionary has a list or dictionary among its items or values.
 bool qz_holds_containers(const qz_value& v);
+// Lets go of every item of a list or dictionary.
+void qz_empty_container(qz_heap* container);
+// Calls `visit` on each value a list or dictionary holds (a dictionary's keys and values).
+void qz_for_each_item(const qz_heap* container, void (*visit)(void* context, const qz_value& item), void* context);
 
 bool qz_is_truthy(const qz_value& v);
 // "none", "number", "boolean", "text", "list", "dictionary", "function", "file", "object", "gui".

@@ -156,6 +156,8 @@ struct qz_node_rare {
     // FUNCTION, BLUEPRINT, LAMBDA: how many entries the scope of the last call
     // or instance ended up with, so that the next one makes room for them at once.
     mutable uint32_t scope_entries = 0;
+    // FUNCTION, BLUEPRINT, LAMBDA: how the parameters were bound last time.
+    mutable qz_params_shape params_shape;
 };
 
 struct qz_node : qz_node_head {

@@ -14,6 +14,7 @@ void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_n
     for (const qz_node_ref& stmt : stmts) {
         if (qz_os_interrupt_pending() && qz_take_interrupt(err)) [[unlikely]]
             return;
+        qz_check_cycles_when_due();
         qz_exec_stmt(err, interp, stmt.get(), scope, in_function, loop_depth);
         if (err.failed()) return;
     }
@@ -28,13 +29,6 @@ qz_value fail(qz_error& err, const std::string& message) {
 
 std::string count_message(const std::string& name, size_t expected, size_t got) {
     return qz_format_cut(QZ_MESSAGE_SIZE, "'%s' expected %zu arguments, got %zu", name.c_str(), expected, got);
-}
-
-// Parameters are local bindings of the scope itself: the entry is made or found
-// there directly, with no walk up the chain.
-void bind_params(qz_scope* scope, const qz_name_list& params, const qz_value* args, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        if (qz_scope_entry* e = qz_scope_ensure_entry(scope, params[i], true)) e->value = args[i];
 }
 
 // A definition's calls (or instances) mostly bind the same names each time:
@@ -59,13 +53,21 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
 
     qz_scope_ref call_scope = qz_scope_new(fn->closure);
     reserve_as_before(call_scope.get(), def);
-    bind_params(call_scope.get(), params, args, argc);
+    qz_scope_bind_params(call_scope.get(), {params.data(), argc}, args, def.params_shape);
     call_scope->is_function = true;
     qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
     remember_entries(call_scope.get(), def);
     if (err.kind == QZ_SIG_RETURN) return qz_error_take_return(err);
     if (err.failed()) return qz_value();
     return qz_make_number(0);
+}
+
+// An object's scope starts with `self` and `this`, both the object.
+void bind_self(qz_scope* scope, const qz_value& object) {
+    static qz_params_shape shape;
+    const qz_name names[] = {qz_names().self, qz_names().this_};
+    const qz_value values[] = {object, object};
+    qz_scope_bind_params(scope, names, values, shape);
 }
 
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
@@ -77,14 +79,15 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
 
-    qz_scope_ref scope = qz_scope_new(bp->closure);
-    reserve_as_before(scope.get(), def);
-    qz_value object = qz_make_object(bp->name, scope);
-    qz_scope_set_any(scope.get(), qz_names().self, object, true);
-    qz_scope_set_any(scope.get(), qz_names().this_, object, true);
-    qz_run_blueprint_init(err, interp, bp, args, argc, scope.get());
+    // The object holds its scope's only reference, so that the scope is not
+    // let go of (and looked at for a cycle) as the object comes out.
+    qz_value object = qz_make_object(bp->name, qz_scope_new(bp->closure));
+    qz_scope* scope = object.object()->scope.get();
+    reserve_as_before(scope, def);
+    bind_self(scope, object);
+    qz_run_blueprint_init(err, interp, bp, args, argc, scope);
     if (err.failed()) return qz_value();
-    remember_entries(scope.get(), def);
+    remember_entries(scope, def);
     return object;
 }
 
@@ -94,7 +97,8 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
                            size_t argc, qz_scope* scope) {
     qz_node* def = qz_function_def(bp);
     size_t bound = std::min(argc, def->rare().params.size());
-    bind_params(scope, def->rare().params, args, bound);
+    std::span<const qz_name> params{def->rare().params.data(), bound};
+    qz_scope_bind_params(scope, params, args, def->rare().params_shape);
 
     if (def->has_name2) {
         qz_value parent = qz_interpreter_lookup(interp, bp->closure.get(), def->sym2, err);
@@ -118,7 +122,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
         qz_run_blueprint_init(err, interp, parent_bp, parent_args.data(), parent_args.size(), scope);
         if (err.failed()) return;
         // The child's own arguments win over what the parent set under the same names.
-        bind_params(scope, def->rare().params, args, bound);
+        qz_scope_bind_params(scope, params, args, def->rare().params_shape);
     }
 
     bool was_function = scope->is_function;

@@ -111,7 +111,9 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
     return fail_at(err, node, "Operation not supported");
 }
 
-[[gnu::noinline]] qz_value eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+}  // namespace
+
+qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     int op = node->op;
     if (op == QZ_OP_AND || op == QZ_OP_OR) {
         qz_value left = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -177,6 +179,8 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
     }
 }
 
+namespace {
+
 qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err) {
     const qz_value* last = qz_scope_get_last_history(scope, name);
     if (!last)
@@ -185,7 +189,9 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
     return qz_value_copy(*last);
 }
 
-[[gnu::noinline]] qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+}  // namespace
+
+qz_value qz_eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_node* callee = node->a.get();
     if (callee->kind == QZ_NODE_NAME && node->items.size() == 1 && node->items[0]->kind == QZ_NODE_NAME &&
         callee->sym == qz_names().prev)
@@ -209,6 +215,8 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
     if (err.failed()) return failed_at(err, node);
     return result;
 }
+
+namespace {
 
 [[gnu::noinline]] qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value obj = qz_eval_operand(interp, node->a.get(), scope, err);
@@ -351,8 +359,8 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
             return v;
         }
         case QZ_NODE_UNARY: return eval_unary(interp, node, scope, err);
-        case QZ_NODE_BINARY: return eval_binary(interp, node, scope, err);
-        case QZ_NODE_CALL: return eval_call(interp, node, scope, err);
+        case QZ_NODE_BINARY: return qz_eval_binary(interp, node, scope, err);
+        case QZ_NODE_CALL: return qz_eval_call(interp, node, scope, err);
         case QZ_NODE_LIST: return eval_list(interp, node, scope, err);
         case QZ_NODE_DICT: return eval_dict(interp, node, scope, err);
         case QZ_NODE_INDEX: return eval_index(interp, node, scope, err);

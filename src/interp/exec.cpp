@@ -219,7 +219,7 @@ const qz_value& one_byte_text(char c) {
     if (!in_function) return fail_at(err, node->pos, "'return' can only be used inside a function");
     qz_value v = node->a ? qz_eval_operand(interp, node->a.get(), scope, err) : qz_make_number(0);
     if (err.failed()) return;
-    qz_return_signal(err, &v);
+    qz_return_signal(err, std::move(v));
 }
 
 [[gnu::noinline]] void exec_throw(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
@@ -358,9 +358,10 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
         case QZ_NODE_GLOBAL_ASSIGN:
         case QZ_NODE_COMPOUND_ASSIGN: return qz_exec_assignment(err, interp, node, scope);
         case QZ_NODE_IF: {
-            qz_value cond = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
+            qz_value cond = qz_eval_operand(interp, node->a.get(), scope, err);
             if (err.failed()) return;
             const auto& branch = qz_is_truthy(cond) ? node->body : node->alt;
+            if (branch.empty()) return;
             return qz_interpreter_exec_stmts(err, interp, branch, scope, in_function, loop_depth);
         }
         case QZ_NODE_REPEAT: return exec_repeat(err, interp, node, scope, in_function, loop_depth);

@@ -22,13 +22,23 @@ struct qz_names_t {
 };
 const qz_names_t& qz_names();
 
-// Evaluates an expression as qz_interpreter_eval_expr does. Numbers and names
-// read before are the most common operands, and taking them here saves a trip
-// through the dispatcher.
+// The evaluator's cases for operators and calls, as qz_interpreter_eval_expr runs them.
+qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
+qz_value qz_eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
+
+// Evaluates an expression as qz_interpreter_eval_expr does. Numbers, names
+// read before, operators and calls are the most common operands, and taking
+// them here saves a trip through the dispatcher.
 inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    if (node->kind == QZ_NODE_NUMBER) return qz_make_number(node->number);
-    if (node->kind == QZ_NODE_NAME)
-        if (const qz_value* v = qz_lookup_cache_find(scope, node->lookup)) return *v;
+    switch (node->kind) {
+        case QZ_NODE_NUMBER: return qz_make_number(node->number);
+        case QZ_NODE_NAME:
+            if (const qz_value* v = qz_lookup_cache_find(scope, node->lookup)) return *v;
+            break;
+        case QZ_NODE_BINARY: return qz_eval_binary(interp, node, scope, err);
+        case QZ_NODE_CALL: return qz_eval_call(interp, node, scope, err);
+        default: break;
+    }
     return qz_interpreter_eval_expr(interp, node, scope, err);
 }
 

@@ -71,9 +71,9 @@ TEST(ErrorReport, Signals) {
     EXPECT_EQ(err.message, "oops");
     EXPECT_TRUE(err.has_value);
     qz_value seven = qz_make_number(7);
-    qz_return_signal(err, &seven);
+    qz_return_signal(err, seven);
     EXPECT_EQ(err.kind, QZ_SIG_RETURN);
-    EXPECT_EQ(err.title, "Return");
+    EXPECT_EQ(qz_error_as_string(err), "Return: \n");
     EXPECT_EQ(err.return_value.num(), 7);
     EXPECT_FALSE(err.has_value);
     qz_break_signal(err);

@@ -1,6 +1,7 @@
 // Scopes: lookup along the chain, the assignment walk, history, freeing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/scope.hpp"
@@ -329,4 +330,78 @@ TEST(Scope, FullHistoryTakesPlainValuesInPlace) {
     EXPECT_EQ(history.newest()->num(), 21);
     EXPECT_EQ(history.catch_up(live), nullptr);
     EXPECT_EQ(history[8].kind(), QZ_LIST);
+}
+
+// Records that hold each other are freed by the cycle check once nothing
+// else holds them, and left alone, counts unchanged, while something does.
+// Each structure below holds `probe`: freeing it brings the probe's count back to 1.
+TEST(Scope, CyclesAreFreedOnceNothingElseHoldsThem) {
+    qz_scope_ref globals = qz_scope_new(nullptr);
+    qz_value probe = qz_make_list();
+    auto make_object = [&] {
+        qz_scope_ref scope = qz_scope_new(globals);
+        qz_value object = qz_make_object("Hero", scope);
+        qz_scope_set_any(scope.get(), nm("self"), object, true);
+        qz_scope_set_any(scope.get(), nm("this"), object, true);
+        qz_scope_set_any(scope.get(), nm("probe"), probe, true);
+        return object;
+    };
+    auto field = [](const qz_value& object, const char* name, qz_value v) {
+        qz_scope_set_any(object.object()->scope.get(), nm(name), std::move(v), true);
+    };
+    struct Case {
+        const char* what;
+        std::function<qz_value()> make;  // the structure's one outside reference
+    };
+    const Case cases[] = {
+        {"an object and its scope", make_object},
+        {"two objects holding each other",
+         [&] {
+             qz_value a = make_object(), b = make_object();
+             field(a, "other", b);
+             field(b, "other", a);
+             return a;
+         }},
+        {"an object in a list it holds",
+         [&] {
+             qz_value a = make_object();
+             qz_value list = qz_make_list();
+             qz_list_push(list, a);
+             field(a, "team", list);
+             return a;
+         }},
+        {"a closure kept in the scope it was made in",
+         [&] {
+             qz_scope_ref call = qz_scope_new(globals);
+             qz_value f = qz_make_function(nm("f"), nullptr, call);
+             qz_scope_set_any(call.get(), nm("f"), f, true);
+             qz_scope_set_any(call.get(), nm("probe"), probe, true);
+             return f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qz_value kept = c.make();
+        qz_check_released_records();  // settles what making it listed
+        uint32_t kept_refs = kept.heap()->refs;
+        { qz_value copy = kept; }  // lists it for the check
+        qz_check_released_records();
+        EXPECT_GT(probe.heap()->refs, 1u);  // held from outside: nothing freed
+        EXPECT_EQ(kept.heap()->refs, kept_refs);
+        kept = qz_value();
+        qz_check_released_records();
+        EXPECT_EQ(probe.heap()->refs, 1u);
+    }
+
+    // The last outside holder is a scope below the object's (a method call's).
+    qz_scope_ref below;
+    {
+        qz_value object = make_object();
+        below = qz_scope_new(object.object()->scope);
+    }
+    qz_check_released_records();
+    EXPECT_EQ(probe.heap()->refs, 2u);
+    below = nullptr;
+    qz_check_released_records();
+    EXPECT_EQ(probe.heap()->refs, 1u);
 }
