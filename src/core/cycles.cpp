@@ -88,8 +88,8 @@ void for_each_reference(const node& from, Visit&& visit) {
         case QZ_LIST:
         case QZ_DICT:
             qz_for_each_item(
-                from.record, [](void* context, const qz_value& item) { (*static_cast<decltype(value)*>(context))(item); },
-                &value);
+                from.record,
+                [](void* context, const qz_value& item) { (*static_cast<decltype(value)*>(context))(item); }, &value);
             break;
         case QZ_FUNCTION:
         case QZ_BLUEPRINT: scope(static_cast<qz_function_rec*>(from.record)->closure.get()); break;
