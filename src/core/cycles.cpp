@@ -229,14 +229,11 @@ struct listed_records {
     std::vector<node> roots;
 };
 // Never destroyed: records may die during exit, after static destructors ran.
-union listed_store {
-    listed_records records;
-    constexpr listed_store() : records() {}
-    ~listed_store() {}
-};
-constinit listed_store g_listed;
-
-listed_records& listed() noexcept { return g_listed.records; }
+listed_records& listed() noexcept {
+    alignas(listed_records) static unsigned char storage[sizeof(listed_records)];
+    static listed_records* records = new (storage) listed_records;  // allocates nothing
+    return *records;
+}
 
 bool reserve(std::vector<node>& v, size_t count) {
     try {
