@@ -113,7 +113,7 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
 
 }  // namespace
 
-qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     int op = node->op;
     if (op == QZ_OP_AND || op == QZ_OP_OR) {
         qz_value left = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -189,9 +189,7 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
     return qz_value_copy(*last);
 }
 
-}  // namespace
-
-qz_value qz_eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::noinline]] qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_node* callee = node->a.get();
     if (callee->kind == QZ_NODE_NAME && node->items.size() == 1 && node->items[0]->kind == QZ_NODE_NAME &&
         callee->sym == qz_names().prev)
@@ -215,8 +213,6 @@ qz_value qz_eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz
     if (err.failed()) return failed_at(err, node);
     return result;
 }
-
-namespace {
 
 [[gnu::noinline]] qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_value obj = qz_eval_operand(interp, node->a.get(), scope, err);
@@ -360,7 +356,7 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
         }
         case QZ_NODE_UNARY: return eval_unary(interp, node, scope, err);
         case QZ_NODE_BINARY: return qz_eval_binary(interp, node, scope, err);
-        case QZ_NODE_CALL: return qz_eval_call(interp, node, scope, err);
+        case QZ_NODE_CALL: return eval_call(interp, node, scope, err);
         case QZ_NODE_LIST: return eval_list(interp, node, scope, err);
         case QZ_NODE_DICT: return eval_dict(interp, node, scope, err);
         case QZ_NODE_INDEX: return eval_index(interp, node, scope, err);

@@ -22,13 +22,14 @@ struct qz_names_t {
 };
 const qz_names_t& qz_names();
 
-// The evaluator's cases for operators and calls, as qz_interpreter_eval_expr runs them.
+// The evaluator's case for operators, as qz_interpreter_eval_expr runs it.
 qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
-qz_value qz_eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
 
 // Evaluates an expression as qz_interpreter_eval_expr does. Numbers, names
-// read before, operators and calls are the most common operands, and taking
-// them here saves a trip through the dispatcher.
+// read before and operators are the most common operands, and taking them
+// here saves a trip through the dispatcher. Calls go through it: taken here,
+// each nested call used more stack, and in the browser, whose engine bounds
+// the stack, 1000 nested calls no longer fit.
 inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     switch (node->kind) {
         case QZ_NODE_NUMBER: return qz_make_number(node->number);
@@ -36,7 +37,6 @@ inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope*
             if (const qz_value* v = qz_lookup_cache_find(scope, node->lookup)) return *v;
             break;
         case QZ_NODE_BINARY: return qz_eval_binary(interp, node, scope, err);
-        case QZ_NODE_CALL: return qz_eval_call(interp, node, scope, err);
         default: break;
     }
     return qz_interpreter_eval_expr(interp, node, scope, err);
