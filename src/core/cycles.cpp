@@ -3,8 +3,8 @@
 // Counting references frees everything but cycles: an object and its scope
 // (self, this, its methods' closure), a closure kept in the scope it was made
 // in, objects holding each other through fields and lists. The records a
-// cycle can run through (objects, and scopes below the global scope, also on
-// behalf of the functions and blueprints made there) are listed when they
+// cycle can run through (objects, and the scopes of calls and objects, also
+// on behalf of the functions and blueprints made there) are listed when they
 // lose a reference but keep some, since that may have been the last one from
 // outside. The list holds one reference to each, so nothing listed is freed
 // under it.
@@ -14,11 +14,12 @@
 // them holds to another is taken off the other's count. Records still counted
 // from outside are alive, and so is everything they reach: those counts are
 // put back. The rest are held only by each other; their values are dropped,
-// which frees them. The global scope is never looked into: it is alive, and a
-// reference it holds simply counts as one from outside, which keeps its
-// target alive.
+// which frees them. The global scope and the scopes just below it (a
+// program's top level, an imported module's) are never looked into: they live
+// as long as the program, and walking them would walk everything it keeps. A
+// reference they hold counts as one from outside, which keeps its target alive.
 //
-// The check waits for at least as many listed records as the last check
+// The check waits for a quarter as many listed records as the last check
 // walked, so that walking big structures again and again costs a bounded
 // share of the program's work.
 #include <algorithm>
@@ -30,7 +31,8 @@
 
 namespace {
 
-enum : uint8_t { UNMARKED = 0, GRAY = 1, WHITE = 2 };
+// GRAY: found, not yet sorted; QUEUED: gray and waiting in the sorting's stack.
+enum : uint8_t { UNMARKED = 0, GRAY = 1, WHITE = 2, QUEUED = 3 };
 
 constexpr size_t MIN_BATCH = 256;
 
@@ -63,6 +65,9 @@ struct node {
     }
 };
 
+// A scope below a program's top level: a call's, an object's, a block's.
+bool walked_scope(const qz_scope* s) { return s->parent && s->parent->parent; }
+
 bool walked_kind(qz_kind kind) {
     return kind == QZ_LIST || kind == QZ_DICT || kind == QZ_FUNCTION || kind == QZ_BLUEPRINT || kind == QZ_OBJECT;
 }
@@ -74,7 +79,7 @@ void for_each_reference(const node& from, Visit&& visit) {
         if (qz_heap* h = v.heap(); h && walked_kind(h->kind)) visit(node{h, nullptr});
     };
     auto scope = [&](qz_scope* s) {
-        if (s && s->parent) visit(node{nullptr, s});
+        if (s && walked_scope(s)) visit(node{nullptr, s});
     };
     if (from.scope) {
         scope(from.scope->parent.get());
@@ -136,18 +141,17 @@ public:
     // Finds (and marks) the records reachable from the roots. False when out of memory, with nothing changed.
     bool find(const std::vector<node>& roots) {
         try {
-            size_t references = 0;
             for (const node& root : roots) {
                 if (root.mark() == UNMARKED) reach(root);
                 while (!work_.empty()) {
                     node from = work_.pop();
                     for_each_reference(from, [&](node to) {
-                        ++references;
                         if (to.mark() == UNMARKED) reach(to);
                     });
                 }
             }
-            work_.reserve(references + roots.size());
+            // Each found record enters each stack at most once from here on.
+            work_.reserve(walked_.size());
             alive_work_.reserve(walked_.size());
             return true;
         } catch (const std::bad_alloc&) {
@@ -163,18 +167,16 @@ public:
 
     // Sorts the records reachable from `root` into alive and held only by each other.
     void scan(node root) {
-        work_.push(root);
+        queue(root);
         while (!work_.empty()) {
             node n = work_.pop();
-            if (n.mark() != GRAY) continue;
+            if (n.mark() != QUEUED) continue;  // found alive while it waited
             if (n.refs() > (n.listed() ? 1u : 0u)) {
                 alive(n);
                 continue;
             }
             n.set_mark(WHITE);
-            for_each_reference(n, [&](node to) {
-                if (to.mark() == GRAY) work_.push(to);
-            });
+            for_each_reference(n, [&](node to) { queue(to); });
         }
     }
 
@@ -193,6 +195,12 @@ public:
     size_t walked() const { return walked_.size(); }
 
 private:
+    void queue(node n) {
+        if (n.mark() != GRAY) return;
+        n.set_mark(QUEUED);
+        work_.push(n);
+    }
+
     void reach(node n) {
         walked_.push(n);
         n.set_mark(GRAY);
@@ -259,7 +267,7 @@ void check(const std::vector<node>& roots) {
             c.finish([](node) {});  // clears the marks: nothing was counted yet
         }
     }
-    listed().batch = std::max(MIN_BATCH, c.walked());
+    listed().batch = std::max(MIN_BATCH, c.walked() / 4);
     // Each piece of garbage is kept, and kept off the list, until all have let
     // their values go; the list's references go first, as nothing needs them.
     for (const node& n : garbage) ++n.refs();
@@ -320,8 +328,8 @@ void qz_record_released(qz_heap* record) noexcept {
         return;
     }
     // A function is only in a cycle through the scope it was made in (a
-    // function made in the global scope is in none), and the methods of an
-    // object share one: that scope is listed in its place.
+    // function made at a program's top level is in none), and the methods of
+    // an object share one: that scope is listed in its place.
     if (qz_scope* made_in = static_cast<qz_function_rec*>(record)->closure.get()) qz_scope_released(made_in);
 }
 
@@ -329,7 +337,7 @@ void qz_record_released(qz_heap* record) noexcept {
 void qz_scope_released(qz_scope* scope) noexcept {
     if (scope->object)
         qz_record_released(scope->object);
-    else if (!scope->awaits_check && scope->parent)
+    else if (!scope->awaits_check && walked_scope(scope))
         list_for_check(node{nullptr, scope});
 }
 

@@ -337,9 +337,10 @@ TEST(Scope, FullHistoryTakesPlainValuesInPlace) {
 // Each structure below holds `probe`: freeing it brings the probe's count back to 1.
 TEST(Scope, CyclesAreFreedOnceNothingElseHoldsThem) {
     qz_scope_ref globals = qz_scope_new(nullptr);
+    qz_scope_ref program = qz_scope_new(globals);  // a program's top level
     qz_value probe = qz_make_list();
     auto make_object = [&] {
-        qz_scope_ref scope = qz_scope_new(globals);
+        qz_scope_ref scope = qz_scope_new(program);
         qz_value object = qz_make_object("Hero", scope);
         qz_scope_set_any(scope.get(), nm("self"), object, true);
         qz_scope_set_any(scope.get(), nm("this"), object, true);
@@ -372,7 +373,7 @@ TEST(Scope, CyclesAreFreedOnceNothingElseHoldsThem) {
          }},
         {"a closure kept in the scope it was made in",
          [&] {
-             qz_scope_ref call = qz_scope_new(globals);
+             qz_scope_ref call = qz_scope_new(program);
              qz_value f = qz_make_function(nm("f"), nullptr, call);
              qz_scope_set_any(call.get(), nm("f"), f, true);
              qz_scope_set_any(call.get(), nm("probe"), probe, true);
