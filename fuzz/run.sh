@@ -11,9 +11,10 @@ for target in front json interp; do
   work="$build/fuzz-run/$target"
   mkdir -p "$work/corpus" "$work/findings"
   # Requests too big for memory must reach the program as allocation failures
-  # (which scripts see as "Out of memory"), not end the run. Scripts leave
-  # records that reach themselves (a function and the scope it was made in),
-  # which are not reclaimed, so the interpreter target runs without leak checks.
+  # (which scripts see as "Out of memory"), not end the run. Scripts can leave
+  # lists and dictionaries that hold each other, which are not reclaimed, and
+  # records still waiting for the cycle check when a run ends, so the
+  # interpreter target runs without leak checks.
   leaks=1
   [ "$target" = interp ] && leaks=0
   ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=$leaks nice -n 19 "$build/fuzz/qz_fuzz_$target" \
