@@ -231,7 +231,6 @@ private:
 struct listed_records {
     std::vector<node> nodes;
     size_t batch = MIN_BATCH;
-    bool checking = false;
     cycle_check checker;
     std::vector<node> garbage;
     std::vector<node> roots;
@@ -288,20 +287,6 @@ void check(const std::vector<node>& roots) {
     for (const node& n : garbage) n.release();
 }
 
-void check_listed() {
-    listed_records& records = listed();
-    records.checking = true;
-    g_qz_cycle_check_due = false;
-    // Freeing may list more records; they are checked in the same run.
-    std::vector<node>& roots = records.roots;
-    while (!records.nodes.empty()) {
-        roots.swap(records.nodes);
-        check(roots);
-        roots.clear();
-    }
-    records.checking = false;
-}
-
 // Called while a reference is released, so it cannot fail: a record that
 // finds no room in the list stays unlisted (and a cycle it is in stays).
 // The check itself waits for the next statement: a release can come in the
@@ -341,6 +326,16 @@ void qz_scope_released(qz_scope* scope) noexcept {
         list_for_check(node{nullptr, scope});
 }
 
+// Runs only between statements (or from a test): a check never starts
+// another, as freeing lists records but runs no statement.
 void qz_check_released_records() {
-    if (!listed().checking) check_listed();
+    listed_records& records = listed();
+    // Freeing may list more records; they are checked in the same run.
+    std::vector<node>& roots = records.roots;
+    while (!records.nodes.empty()) {
+        roots.swap(records.nodes);
+        check(roots);
+        roots.clear();
+    }
+    g_qz_cycle_check_due = false;
 }

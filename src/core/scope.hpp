@@ -254,24 +254,30 @@ struct qz_binding {
 // The nearest entry of that name on the chain (the scope itself first); all null when none.
 qz_binding qz_scope_lookup(qz_scope* scope, qz_name name);
 
+// The scope on the chain from `scope` that the cache remembers holding the
+// name, or null when the layouts on the chain differ from the remembered ones.
+inline const qz_scope* qz_lookup_cache_holder(const qz_scope* scope, const qz_lookup_cache& cache) {
+    for (uint32_t i = 0;; ++i) {
+        if (!scope || scope->layout() != cache.layouts[i]) return nullptr;
+        if (i == cache.depth) return scope;
+        scope = scope->parent.get();
+    }
+}
+
 // The value the cache remembers for a read in `scope`, or null when the layouts
 // on the chain differ from the remembered ones.
 inline const qz_value* qz_lookup_cache_find(const qz_scope* scope, const qz_lookup_cache& cache) {
-    for (uint32_t i = 0;; ++i) {
-        if (!scope || scope->layout() != cache.layouts[i]) return nullptr;
-        if (i == cache.depth) return &scope->entries()[cache.index].value;
-        scope = scope->parent.get();
-    }
+    const qz_scope* holder = qz_lookup_cache_holder(scope, cache);
+    return holder ? &holder->entries()[cache.index].value : nullptr;
 }
 
 // The entry, with its scope, that the cache remembers for a read in `scope`
 // (as qz_scope_lookup finds it), or all null when the layouts on the chain differ.
 inline qz_binding qz_lookup_cache_binding(qz_scope* scope, const qz_lookup_cache& cache) {
-    for (uint32_t i = 0;; ++i) {
-        if (!scope || scope->layout() != cache.layouts[i]) return {};
-        if (i == cache.depth) return {scope, &scope->entry_at(cache.index), false};
-        scope = scope->parent.get();
-    }
+    // The holder is on the chain of `scope`, which the caller may change.
+    auto* holder = const_cast<qz_scope*>(qz_lookup_cache_holder(scope, cache));
+    if (!holder) return {};
+    return {holder, &holder->entry_at(cache.index), false};
 }
 
 // As qz_scope_resolve, and the cache remembers the answer for the next read.

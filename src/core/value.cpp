@@ -666,7 +666,7 @@ bool qz_holds_containers(const qz_value& v) {
     return std::any_of(entries.begin(), entries.end(), [&](const qz_dict_entry& e) { return holds(e.value); });
 }
 
-bool qz_is_truthy(const qz_value& v) {
+bool qz_is_truthy_other(const qz_value& v) {
     switch (v.kind()) {
         case QZ_NONE: return false;
         case QZ_NUMBER: return v.num() != 0.0;  // NaN is truthy

@@ -370,7 +370,10 @@ void qz_empty_container(qz_heap* container);
 // Calls `visit` on each value a list or dictionary holds (a dictionary's keys and values).
 void qz_for_each_item(const qz_heap* container, void (*visit)(void* context, const qz_value& item), void* context);
 
-bool qz_is_truthy(const qz_value& v);
+// Whether a value counts as true in a condition. A comparison gives a bool,
+// the common case, which takes no call.
+bool qz_is_truthy_other(const qz_value& v);
+inline bool qz_is_truthy(const qz_value& v) { return v.is_bool() ? v.flag() : qz_is_truthy_other(v); }
 // "none", "number", "boolean", "text", "list", "dictionary", "function", "file", "object", "gui".
 const char* qz_type_name(const qz_value& v);
 

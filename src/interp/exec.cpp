@@ -65,7 +65,7 @@ void finish_loop(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope*
     for (;;) {
         qz_value cond = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
         if (err.failed()) return;
-        if (!(cond.is_bool() ? cond.flag() : qz_is_truthy(cond))) break;  // a comparison gives a bool
+        if (!qz_is_truthy(cond)) break;
         qz_interpreter_exec_stmts(err, interp, node->body, scope, in_function, loop_depth + 1);
         if (!loop_continues(err, &broke)) break;
     }
