@@ -12,19 +12,16 @@ Exit status 77 means skipped: Wine, Xvfb, xdotool or import missing, or the
 Windows program not built.
 """
 import os
-import pty
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "gui"))
 
 import gui_test  # noqa: E402
+from console_pty import run_on_console  # noqa: E402
 from xsession import SKIP, Display, require_tools  # noqa: E402
 
 DEFAULT_CASES = ("shapes", "keys", "widgets", "interrupt")
@@ -60,29 +57,7 @@ def case_interrupt(d, command, shots):
 def console_output(env, folder, argv, timeout=90):
     """What argv shows on a console of its own (Wine's, on a pseudo-terminal)
     until it ends, without Wine's cursor sequences, and its exit status."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(folder)
-        tty.setraw(0)
-        os.execve(argv[0], argv, env)
-    shown = b""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.2)
-        if not ready:
-            continue
-        try:
-            data = os.read(fd, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        shown += data
-    os.close(fd)
-    if time.time() >= deadline:
-        os.kill(pid, 9)
-    _, status = os.waitpid(pid, 0)
-    status = os.waitstatus_to_exitcode(status)
+    shown, status = run_on_console(argv, env, timeout, cwd=folder)
     return shown.replace(b"\x1b[?25l", b"").replace(b"\x1b[?25h", b"").replace(b"\r", b"").decode(errors="replace"), status
 
 

@@ -28,17 +28,14 @@ import argparse
 import concurrent.futures
 import glob
 import os
-import pty
 import re
-import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
-import tty
 import zipfile
+
+from console_pty import run_on_console
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
@@ -174,68 +171,39 @@ CONSOLE_EXPECTED = "héllo ✓\nname? é\ntrue\n2\nActive code page: 437\n"
 
 
 def console_session(env, argv, answer, prompt, timeout=60):
-    """Runs argv on a pseudo-terminal, types `answer` after `prompt` shows, and
+    """Runs argv on a console, types `answer` after `prompt` shows, and
     returns what the terminal showed without Wine's cursor sequences."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        # Keystrokes reach the console unchanged, whenever Wine starts reading.
-        tty.setraw(0)
-        os.execve(argv[0], argv, env)
-    shown, typed = b"", False
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.2)
-        if ready:
-            try:
-                data = os.read(fd, 4096)
-            except OSError:
-                break
-            if not data:
-                break
-            shown += data
-        if not typed and prompt in shown:
-            os.write(fd, answer + b"\r")
-            typed = True
-    os.close(fd)
-    if time.time() >= deadline:
-        os.kill(pid, signal.SIGKILL)
-    os.waitpid(pid, 0)
+    typed = False
+
+    def react(shown):
+        nonlocal typed
+        if typed or prompt not in shown:
+            return b""
+        typed = True
+        return answer + b"\r"
+
+    shown, _ = run_on_console(argv, env, timeout, react)
     # Wine draws a blank as "clear to the line's end, one column on".
     shown = re.sub(rb"\x1b\[(\?25[lh]|K)", b"", shown).replace(b"\x1b[1C", b" ").replace(b"\r", b"")
     return shown.decode(errors="replace")
 
 
 def shell_session(env, argv, steps, timeout=120):
-    """Runs the shell on a console on a pseudo-terminal. Each step waits until
-    its text shows (escape sequences left out) since the previous keys, then
-    types its keys; the session then runs to its end. True when every step's
-    text showed."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        tty.setraw(0)
-        os.execve(argv[0], argv, env)
-    shown, step = b"", 0
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if step < len(steps) and steps[step][0] in re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown):
-            os.write(fd, steps[step][1])
-            shown, step = b"", step + 1
-        ready, _, _ = select.select([fd], [], [], 0.2)
-        if not ready:
-            continue
-        try:
-            data = os.read(fd, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        shown += data
-    os.close(fd)
-    if time.time() >= deadline:
-        os.kill(pid, signal.SIGKILL)
-    os.waitpid(pid, 0)
+    """Runs the shell on a console. Each step waits until its text shows
+    (escape sequences left out) since the previous keys, then types its keys;
+    the session then runs to its end. True when every step's text showed."""
+    step, since = 0, 0
+
+    def react(shown):
+        nonlocal step, since
+        if step == len(steps) or steps[step][0] not in re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown[since:]):
+            return b""
+        step, since = step + 1, len(shown)
+        return steps[step - 1][1]
+
+    shown, _ = run_on_console(argv, env, timeout, react)
     if step < len(steps):
-        print(f"the shell never showed {steps[step][0]!r}; last shown:\n{shown!r}")
+        print(f"the shell never showed {steps[step][0]!r}; last shown:\n{shown[since:]!r}")
     return step == len(steps)
 
 
