@@ -26,15 +26,10 @@ qz_error& qz_error_ok(qz_error& err) {
     return err;
 }
 
-qz_value qz_error_take_return(qz_error& err) {
+qz_value qz_error_take_return_rest(qz_error& err) {
     qz_value value = err.has_return_value ? std::move(err.return_value) : qz_make_number(0);
     err.kind = QZ_OK;
-    err.has_return_value = false;
-    // A return signal holds nothing else unless a position was given to it on the way.
-    if (err.pos.src || !err.message.empty() || err.has_value || err.value.is_heap())
-        clear_fields(err);
-    else
-        err.title.clear();
+    clear_fields(err);
     return value;
 }
 
@@ -81,9 +76,7 @@ qz_error& make_signal(qz_error& err, int kind, const std::string& title) {
 
 }  // namespace
 
-qz_error& qz_return_signal(qz_error& err, qz_value value) {
-    // Every call that returns passes here: the signal gets no title of its
-    // own (qz_error_as_string names it when it is ever shown).
+qz_error& qz_return_signal_rest(qz_error& err, qz_value value) {
     clear_fields(err);
     err.kind = QZ_SIG_RETURN;
     err.return_value = std::move(value);

@@ -45,6 +45,11 @@ struct qz_error {
 
     bool ok() const { return kind == QZ_OK; }
     bool failed() const { return kind != QZ_OK; }
+    // Holds nothing but its kind: what a statement finds when it starts.
+    bool bare() const {
+        return !pos.src && title.empty() && message.empty() && !has_value && !value.is_heap() && !has_return_value &&
+               !return_value.is_heap();
+    }
 };
 
 // err becomes QZ_OK with every field cleared. Returns err.
@@ -63,7 +68,17 @@ qz_error& qz_runtime_error_at(qz_error& err, const qz_pos& pos, const std::strin
 void qz_error_set_pos_if_absent(qz_error& err, const qz_pos& pos);
 
 qz_error& qz_throw_signal(qz_error& err, const qz_value& value, const qz_pos* pos);
-qz_error& qz_return_signal(qz_error& err, qz_value value);
+qz_error& qz_return_signal_rest(qz_error& err, qz_value value);
+// Every call that returns passes here, mostly with a record that holds
+// nothing yet. The signal gets no title of its own (qz_error_as_string names
+// it when it is ever shown).
+inline qz_error& qz_return_signal(qz_error& err, qz_value value) {
+    if (!err.bare()) return qz_return_signal_rest(err, std::move(value));
+    err.kind = QZ_SIG_RETURN;
+    err.return_value = std::move(value);
+    err.has_return_value = true;
+    return err;
+}
 qz_error& qz_break_signal(qz_error& err);
 qz_error& qz_continue_signal(qz_error& err);
 
@@ -72,7 +87,16 @@ bool qz_take_interrupt(qz_error& err);
 
 // Ends a return signal: err becomes QZ_OK as qz_error_ok makes it, and the
 // returned value comes back (the number 0 when `return` gave none).
-qz_value qz_error_take_return(qz_error& err);
+qz_value qz_error_take_return_rest(qz_error& err);
+inline qz_value qz_error_take_return(qz_error& err) {
+    // A return signal holds nothing else unless a position was given to it on the way.
+    if (!err.has_return_value || err.pos.src || !err.message.empty() || !err.title.empty() || err.has_value ||
+        err.value.is_heap())
+        return qz_error_take_return_rest(err);
+    err.kind = QZ_OK;
+    err.has_return_value = false;
+    return std::move(err.return_value);
+}
 
 // Releases everything the record holds; the kind stays as it was.
 void qz_error_free(qz_error& err);

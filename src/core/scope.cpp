@@ -191,21 +191,13 @@ qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local)
     return qz_scope_store::append(scope, name, local);
 }
 
-void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
-                          qz_params_shape& shape) {
+namespace {
+
+// qz_scope_bind_params for a layout not seen before: each name is searched for.
+[[gnu::noinline]] void bind_params_searching(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                                             qz_params_shape& shape) {
     std::vector<qz_scope_entry>& entries = qz_scope_store::entries(scope);
     const qz_layout* from = scope->layout();
-    if (shape.to && from == shape.from) {
-        entries.reserve(entries.size() + names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-            qz_scope_entry& e = entries.emplace_back();
-            e.name = names[i];
-            e.make_local();
-            e.value = values[i];
-        }
-        qz_scope_store::set_layout(scope, shape.to);
-        return;
-    }
     size_t before = entries.size();
     for (size_t i = 0; i < names.size(); ++i)
         if (qz_scope_entry* e = qz_scope_ensure_entry(scope, names[i], true)) e->value = values[i];
@@ -213,6 +205,22 @@ void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const
     bool placeable = entries.size() == before + names.size() && !qz_scope_store::index(scope).active() &&
                      scope->layout() != &g_unshared_layout;
     if (placeable) shape = {from, scope->layout()};
+}
+
+}  // namespace
+
+void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                          qz_params_shape& shape) {
+    if (!shape.to || scope->layout() != shape.from) return bind_params_searching(scope, names, values, shape);
+    std::vector<qz_scope_entry>& entries = qz_scope_store::entries(scope);
+    if (entries.capacity() < entries.size() + names.size()) entries.reserve(entries.size() + names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        qz_scope_entry& e = entries.emplace_back();
+        e.name = names[i];
+        e.make_local();
+        e.value = values[i];
+    }
+    qz_scope_store::set_layout(scope, shape.to);
 }
 
 qz_binding qz_scope_lookup(qz_scope* scope, qz_name name) {

@@ -34,7 +34,7 @@ std::string count_message(const std::string& name, size_t expected, size_t got) 
 // A definition's calls (or instances) mostly bind the same names each time:
 // the scope's entry array is made the size the last one needed, neither
 // grown step by step nor left with unused room (objects are kept in numbers).
-void reserve_as_before(qz_scope* scope, const qz_node_rare& def) {
+[[gnu::always_inline]] inline void reserve_as_before(qz_scope* scope, const qz_node_rare& def) {
     scope->reserve(std::max<size_t>(def.scope_entries, def.params.size()));
 }
 
