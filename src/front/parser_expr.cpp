@@ -48,9 +48,15 @@ binary_rule binary_at(const qz_parser& p) {
     return {0, QZ_OP_NONE, 0};
 }
 
+bool arith_operand(const qz_node* node) {
+    return node->kind == QZ_NODE_NUMBER || node->kind == QZ_NODE_NAME || node->arith_only;
+}
+
 qz_node_ref make_binary(int op, qz_node_ref left, qz_node_ref right) {
     qz_node_ref node = qz_node_new(QZ_NODE_BINARY, left->pos);
     node->op = op;
+    bool arith_op = op == QZ_OP_PLUS || op == QZ_OP_MINUS || op == QZ_OP_MUL || op == QZ_OP_MOD;
+    node->arith_only = arith_op && arith_operand(left.get()) && arith_operand(right.get());
     node->a = std::move(left);
     node->b = std::move(right);
     return node;

@@ -1,6 +1,7 @@
 // Expression evaluation: one function that dispatches on the node kind.
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "core/render.hpp"
@@ -113,7 +114,84 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
 
 }  // namespace
 
-[[gnu::noinline]] qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+namespace {
+
+// Works out an operand that is a number literal, a name read before holding a
+// number, or arithmetic on such operands. False when something in it is not
+// a number or a remainder divides by 0; as nothing in it has an effect, the
+// general case can then evaluate it again from the start.
+bool pure_arith(const qz_node* node, const qz_scope* scope, double* out);
+
+[[gnu::always_inline]] inline bool pure_operand(const qz_node* node, const qz_scope* scope, double* out) {
+    switch (node->kind) {
+        case QZ_NODE_NUMBER: *out = node->number; return true;
+        case QZ_NODE_NAME: {
+            const qz_value* v = qz_lookup_cache_find(scope, node->lookup);
+            if (!v || !v->is_number()) return false;
+            *out = v->num();
+            return true;
+        }
+        case QZ_NODE_BINARY: return node->arith_only && pure_arith(node, scope, out);
+        default: return false;
+    }
+}
+
+// An arith_only node.
+bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
+    double x, y;
+    if (!pure_operand(node->a.get(), scope, &x) || !pure_operand(node->b.get(), scope, &y)) return false;
+    switch (node->op) {
+        case QZ_OP_PLUS: *out = x + y; return true;
+        case QZ_OP_MINUS: *out = x - y; return true;
+        case QZ_OP_MUL: *out = x * y; return true;
+        default:
+            if (y == 0) return false;
+            *out = qz_floored_mod(x, y);
+            return true;
+    }
+}
+
+[[gnu::noinline]] qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                               qz_error& err);
+
+}  // namespace
+
+// `n - 1`, `i < count`, `total + (i * j) % 7`: arithmetic and comparisons of
+// numbers that are literals or names are worked out here, in a small frame;
+// everything else goes on to the general case.
+qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    double x, y;
+    if (pure_operand(node->a.get(), scope, &x) && pure_operand(node->b.get(), scope, &y)) {
+        switch (node->op) {
+            case QZ_OP_PLUS: return qz_make_number(x + y);
+            case QZ_OP_MINUS: return qz_make_number(x - y);
+            case QZ_OP_MUL: return qz_make_number(x * y);
+            case QZ_OP_EE: return qz_make_bool(x == y);
+            case QZ_OP_NE: return qz_make_bool(!(x == y));
+            case QZ_OP_LT: return qz_make_bool(x < y);
+            case QZ_OP_GT: return qz_make_bool(x > y);
+            case QZ_OP_LTE: return qz_make_bool(x <= y);
+            case QZ_OP_GTE: return qz_make_bool(x >= y);
+            case QZ_OP_MOD:
+                if (y != 0) return qz_make_number(qz_floored_mod(x, y));
+                break;
+            default: break;
+        }
+    }
+    return eval_binary_general(interp, node, scope, err);
+}
+
+namespace {
+
+// An operand of the general case. Arithmetic on literals and names was tried
+// as a whole by qz_eval_binary already, so it goes straight to the general
+// case: trying each part again would make long sums cost quadratic time.
+qz_value general_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    if (node->kind == QZ_NODE_BINARY && node->arith_only) return eval_binary_general(interp, node, scope, err);
+    return qz_eval_operand(interp, node, scope, err);
+}
+
+qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     int op = node->op;
     if (op == QZ_OP_AND || op == QZ_OP_OR) {
         qz_value left = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -124,9 +202,9 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
         if (err.failed()) return qz_value();
         return qz_make_bool(qz_is_truthy(right));
     }
-    qz_value a = qz_eval_operand(interp, node->a.get(), scope, err);
+    qz_value a = general_operand(interp, node->a.get(), scope, err);
     if (err.failed()) return qz_value();
-    qz_value b = qz_eval_operand(interp, node->b.get(), scope, err);
+    qz_value b = general_operand(interp, node->b.get(), scope, err);
     if (err.failed()) return qz_value();
 
     // Numbers first: the common case of loops and arithmetic.
@@ -179,14 +257,44 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
     }
 }
 
-namespace {
-
 qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err) {
     const qz_value* last = qz_scope_get_last_history(scope, name);
     if (!last)
         return fail_at(err, at,
                        qz_format_cut(QZ_MESSAGE_SIZE, "No previous value for '%s'", qz_name_text(name).c_str()));
     return qz_value_copy(*last);
+}
+
+// Most calls pass a few arguments: they are held on the stack, and only as
+// many values as were given are made and let go.
+constexpr size_t SMALL_ARGS = 4;
+class small_args {
+public:
+    small_args() = default;
+    small_args(const small_args&) = delete;
+    small_args& operator=(const small_args&) = delete;
+    ~small_args() {
+        for (size_t i = 0; i < count_; ++i) data()[i].~qz_value();
+    }
+    void push(qz_value v) { new (&room_[count_++ * sizeof(qz_value)]) qz_value(std::move(v)); }
+    qz_value* data() { return std::launder(reinterpret_cast<qz_value*>(room_)); }
+
+private:
+    alignas(qz_value) unsigned char room_[SMALL_ARGS * sizeof(qz_value)];
+    size_t count_ = 0;
+};
+
+[[gnu::noinline]] qz_value call_with_many_args(qz_interpreter* interp, qz_node* node, const qz_value& fn,
+                                               qz_scope* scope, qz_error& err) {
+    std::vector<qz_value> args;
+    args.reserve(node->items.size());
+    for (const qz_node_ref& item : node->items) {
+        args.push_back(qz_eval_operand(interp, item.get(), scope, err));
+        if (err.failed()) return qz_value();
+    }
+    qz_value result = qz_interpreter_call_function(interp, fn, args.data(), args.size(), scope, err);
+    if (err.failed()) return failed_at(err, node);
+    return result;
 }
 
 [[gnu::noinline]] qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
@@ -198,18 +306,13 @@ qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err)
     qz_value fn = qz_eval_operand(interp, callee, scope, err);
     if (err.failed()) return qz_value();
     size_t argc = node->items.size();
-    qz_value small[4];
-    std::vector<qz_value> large;
-    qz_value* args = small;
-    if (argc > 4) {
-        large.resize(argc);
-        args = large.data();
-    }
+    if (argc > SMALL_ARGS) return call_with_many_args(interp, node, fn, scope, err);
+    small_args args;
     for (size_t i = 0; i < argc; ++i) {
-        args[i] = qz_eval_operand(interp, node->items[i].get(), scope, err);
+        args.push(qz_eval_operand(interp, node->items[i].get(), scope, err));
         if (err.failed()) return qz_value();
     }
-    qz_value result = qz_interpreter_call_function(interp, fn, args, argc, scope, err);
+    qz_value result = qz_interpreter_call_function(interp, fn, args.data(), argc, scope, err);
     if (err.failed()) return failed_at(err, node);
     return result;
 }
