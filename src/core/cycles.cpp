@@ -24,6 +24,7 @@
 // share of the program's work.
 #include <algorithm>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "core/scope.hpp"
@@ -251,6 +252,103 @@ bool reserve(std::vector<node>& v, size_t count) {
     }
 }
 
+// Frees records held only by each other, each kept by one extra reference
+// the caller took. They are marked listed while their values go, so that
+// nothing lists them again.
+void free_garbage(const node* garbage, size_t count) {
+    std::span<const node> all{garbage, count};
+    for (const node& n : all) n.set_listed(true);
+    for (const node& n : all) {
+        if (n.scope)
+            qz_scope_drop_values(n.scope);
+        else if (n.record->kind == QZ_LIST || n.record->kind == QZ_DICT)
+            qz_empty_container(n.record);
+    }
+    for (const node& n : all) n.release();
+}
+
+// The cycle most records are in: a scope (an object's, or a call's that made
+// closures) holding its object as `self` and `this`, and functions made in
+// it, which hold it back. When nothing outside holds any of them, what the
+// scope's values count on each is all they have, and one pass over the scope
+// shows it, without the walk of the whole check. True when the root was
+// such a group and was freed, its list reference with it.
+class lone_group {
+public:
+    bool free_if_unheld(const node& root) {
+        qz_scope* scope = root.scope;
+        if (root.record) {
+            if (root.record->kind != QZ_OBJECT) return false;
+            scope = static_cast<qz_object_rec*>(root.record)->scope.get();
+        }
+        if (!scope || !count_members(scope) || !unheld()) return false;
+        for (const node& n : members()) ++n.refs();
+        root.set_listed(false);
+        --root.refs();
+        free_garbage(members_, size_);
+        return true;
+    }
+
+private:
+    static constexpr size_t ROOM = 16;
+
+    std::span<const node> members() const { return {members_, size_}; }
+
+    // Counts what the scope's values hold of the group's other members:
+    // its object, and functions made in it. False when they are too many.
+    bool count_members(qz_scope* scope) {
+        size_ = 0;
+        add(node{nullptr, scope});
+        if (scope->object) add(node{scope->object, nullptr});
+        bool fits = true;
+        auto count = [&](const qz_value& v) {
+            qz_heap* h = v.heap();
+            if (!h || !fits) return;
+            bool member = h == scope->object || ((h->kind == QZ_FUNCTION || h->kind == QZ_BLUEPRINT) &&
+                                                 static_cast<qz_function_rec*>(h)->closure.get() == scope);
+            if (member) fits = held_from_scope(h);
+        };
+        for (const qz_scope_entry& e : scope->entries()) {
+            count(e.value);
+            e.history.for_each_stored(count);
+        }
+        return fits;
+    }
+
+    // One more reference from the scope to the member `h`, added on first sight.
+    bool held_from_scope(qz_heap* h) {
+        for (size_t i = 1; i < size_; ++i)
+            if (members_[i].record == h) {
+                ++inner_[i];
+                return true;
+            }
+        if (size_ == ROOM) return false;
+        add(node{h, nullptr});
+        inner_[size_ - 1] = 1;
+        // A function holds the scope, as the object does.
+        if (h->kind != QZ_OBJECT) ++inner_[0];
+        return true;
+    }
+
+    void add(node n) {
+        members_[size_] = n;
+        inner_[size_] = 0;
+        ++size_;
+        if (n.record && n.record->kind == QZ_OBJECT) ++inner_[0];  // the object holds its scope
+    }
+
+    // Whether every member is held by the group alone (and the list).
+    bool unheld() const {
+        for (size_t i = 0; i < size_; ++i)
+            if (members_[i].refs() != inner_[i] + (members_[i].listed() ? 1u : 0u)) return false;
+        return true;
+    }
+
+    node members_[ROOM];
+    uint32_t inner_[ROOM];
+    size_t size_ = 0;
+};
+
 // Frees what the listed records' cycles alone hold, and lets the list's references go.
 void check(const std::vector<node>& roots) {
     cycle_check& c = listed().checker;
@@ -277,14 +375,7 @@ void check(const std::vector<node>& roots) {
         else
             --root.refs();
     }
-    for (const node& n : garbage) n.set_listed(true);
-    for (const node& n : garbage) {
-        if (n.scope)
-            qz_scope_drop_values(n.scope);
-        else if (n.record->kind == QZ_LIST || n.record->kind == QZ_DICT)
-            qz_empty_container(n.record);
-    }
-    for (const node& n : garbage) n.release();
+    free_garbage(garbage.data(), garbage.size());
 }
 
 // Called while a reference is released, so it cannot fail: a record that
@@ -334,7 +425,9 @@ void qz_check_released_records() {
     std::vector<node>& roots = records.roots;
     while (!records.nodes.empty()) {
         roots.swap(records.nodes);
-        check(roots);
+        lone_group group;
+        std::erase_if(roots, [&](const node& root) { return group.free_if_unheld(root); });
+        if (!roots.empty()) check(roots);
         roots.clear();
     }
     g_qz_cycle_check_due = false;
