@@ -314,9 +314,84 @@ qz_binding qz_scope_bind(qz_scope* scope, qz_name name, bool local) {
     return bind_unowned(scope, name, local);
 }
 
+namespace {
+
+// Where an assignment's binding depends on the layouts of the scopes alone
+// (qz_scope_bind's rules for function scopes and local bindings), a cache of
+// an earlier binding can answer for a chain of the same layouts:
+// - in a function scope, a name an enclosing scope (not the root) holds as a
+//   local binds there;
+// - in another scope, a name its parent holds binds there;
+// - a name no scope on the chain has below the root is made in a function
+//   scope itself, and a local binding in any scope (the cache holds the
+//   layouts up to the root, or of the scope alone, and no entry); after
+//   that, while the scope has only gained that name, it is the scope's own.
+// A chain of other layouts, or a name bound somewhere the layouts cannot
+// tell (an enclosing scope's entry whose local mark may change), misses.
+qz_binding bind_as_remembered(qz_scope* scope, qz_name name, bool local, const qz_lookup_cache& cache) {
+    if (cache.index == qz_lookup_cache::ABSENT) {
+        if (!scope->is_function && !local) return {};
+        const qz_layout* before = cache.layouts[0];
+        if (scope->layout() == before) {
+            qz_scope* holder = const_cast<qz_scope*>(qz_lookup_cache_holder(scope, cache));
+            if (!holder || (!local && holder->parent)) return {};
+            return {scope, qz_scope_store::append(scope, name, true), true};
+        }
+        const qz_layout* after = layout_after(before, name);
+        if (scope->layout() != after || after == &g_unshared_layout) return {};
+        qz_scope_entry* own = &qz_scope_store::entries(scope)[before->count];
+        own->make_local();
+        return {scope, own, false};
+    }
+    if (cache.depth == 0 || local || (!scope->is_function && cache.depth != 1)) return {};
+    qz_binding above = qz_lookup_cache_binding(scope, cache);
+    if (!above.entry || (scope->is_function && (!above.scope->parent || !above.entry->local()))) return {};
+    return above;
+}
+
+// The layouts of the chain from `scope` to `last` (included) into `cache`;
+// false when they are too many or one of them is shared by unrelated scopes.
+bool remember_chain(qz_lookup_cache& cache, const qz_scope* scope, const qz_scope* last) {
+    qz_lookup_cache seen;
+    for (uint32_t depth = 0;; ++depth, scope = scope->parent.get()) {
+        if (depth == qz_lookup_cache::DEPTH || scope->layout() == &g_unshared_layout) return false;
+        seen.layouts[depth] = scope->layout();
+        if (scope == last) {
+            seen.depth = depth;
+            cache = seen;
+            return true;
+        }
+    }
+}
+
+// Remembers how qz_scope_bind bound the name, where a later binding can use it.
+void remember_binding(qz_lookup_cache& cache, qz_scope* scope, qz_name name, bool local, const qz_layout* before,
+                      const qz_binding& binding) {
+    if (!binding.entry) return;
+    if (binding.created && binding.scope == scope && (scope->is_function || local)) {
+        // What the rules saw: the scope before the name came, and what is above it.
+        qz_binding above = local ? qz_binding{} : qz_scope_lookup(scope->parent.get(), name);
+        if (above.entry && above.scope->parent) return;
+        const qz_scope* last = local ? scope : qz_scope_root(scope);
+        if (!remember_chain(cache, scope, last)) return;
+        cache.layouts[0] = before;
+        cache.index = qz_lookup_cache::ABSENT;
+        return;
+    }
+    if (binding.scope == scope) return qz_lookup_cache_remember_own(cache, scope, binding.entry);
+    bool from_parent = !scope->is_function && binding.scope == scope->parent.get();
+    if (!local && (scope->is_function || from_parent) && remember_chain(cache, scope, binding.scope))
+        cache.index = static_cast<uint32_t>(binding.entry - binding.scope->entries().data());
+}
+
+}  // namespace
+
 qz_binding qz_scope_bind_and_remember(qz_scope* scope, qz_name name, bool local, qz_lookup_cache& cache) {
+    if (!scope || !name) return {};
+    if (qz_binding known = bind_as_remembered(scope, name, local, cache); known.entry) return known;
+    const qz_layout* before = scope->layout();
     qz_binding binding = qz_scope_bind(scope, name, local);
-    if (binding.entry && binding.scope == scope) qz_lookup_cache_remember_own(cache, scope, binding.entry);
+    remember_binding(cache, scope, name, local, before, binding);
     return binding;
 }
 

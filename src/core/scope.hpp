@@ -182,6 +182,10 @@ struct qz_layout;
 // the name and the last holds it at that place, so the read needs no search.
 struct qz_lookup_cache {
     static constexpr uint32_t DEPTH = 4;
+    // An assignment's cache only (see qz_scope_bind_and_remember): the name
+    // was bound nowhere on the chain, and layouts[0] is the scope's before it
+    // was made there. Reads never see it.
+    static constexpr uint32_t ABSENT = UINT32_MAX;
     const qz_layout* layouts[DEPTH] = {};  // no scope has a null layout: empty never matches
     uint32_t depth = 0;                    // layouts[depth] belongs to the scope holding the name
     uint32_t index = 0;
@@ -304,7 +308,8 @@ const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name 
 // The scope's own entry that the cache remembers, or null when the remembered
 // entry is not one of the scope's own or the scope's layout differs.
 inline qz_scope_entry* qz_lookup_cache_own(qz_scope* scope, const qz_lookup_cache& cache) {
-    return cache.depth == 0 && scope->layout() == cache.layouts[0] ? &scope->entry_at(cache.index) : nullptr;
+    bool own = cache.depth == 0 && cache.index != qz_lookup_cache::ABSENT && scope->layout() == cache.layouts[0];
+    return own ? &scope->entry_at(cache.index) : nullptr;
 }
 
 // The entry an assignment of the name in `scope` writes to, created when needed:

@@ -343,7 +343,7 @@ qz_name module_binding_name(const std::string& path) {
     qz_scope_ref closure = qz_scope_ref::share(scope);
     qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(node->sym, def, closure)
                                                 : qz_make_blueprint(node->sym, def, closure);
-    qz_interpreter_assign_name(err, interp, scope, node->sym, v, node->pos, false);
+    qz_assign_name_cached(err, interp, scope, node->sym, v, node->pos, false, node->lookup);
 }
 
 void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,

@@ -305,6 +305,60 @@ TEST(Scope, BindingThroughACacheMatchesTheWalk) {
     }
 }
 
+// A cache that saw a name made in a call scope makes it again in the next
+// call of the same layouts without a walk, binds the one just made as the
+// scope's own, and stops answering once an enclosing scope gains the name.
+TEST(Scope, MakingANameThroughACacheMatchesTheWalk) {
+    qz_scope_ref global = qz_scope_new(nullptr);
+    qz_scope_set_any(global.get(), nm("u"), num(0), false);
+    qz_scope_ref maker = qz_scope_new(global);
+    maker->is_function = true;
+    auto call = [&](qz_scope_ref parent) {
+        qz_scope_ref s = qz_scope_new(std::move(parent));
+        s->is_function = true;
+        return s;
+    };
+    qz_scope_ref first = call(maker), second = call(maker), third = call(maker), fourth = call(maker);
+    qz_scope_ref block = qz_scope_new(global);
+
+    qz_lookup_cache cache;
+    struct Step {
+        const char* what;
+        qz_scope* scope;
+        const char* name;
+        bool local;
+        qz_scope* binds_in;
+        bool created;
+    };
+    std::vector<Step> steps = {
+        {"a call makes the name", first.get(), "t", false, first.get(), true},
+        {"the next call of that layout too", second.get(), "t", false, second.get(), true},
+        {"and binds it again as its own", second.get(), "t", false, second.get(), false},
+        {"an explicit local in the block", block.get(), "t", true, block.get(), true},
+        {"once the maker holds it as a local", third.get(), "t", false, maker.get(), false},
+        {"and again from another call", fourth.get(), "t", false, maker.get(), false},
+        {"a block writes its parent's name", block.get(), "u", false, global.get(), false},
+        {"and again", block.get(), "u", false, global.get(), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.scope == third.get()) qz_scope_set_any(maker.get(), nm("t"), num(1), true);
+        qz_scope_entry* before = qz_scope_find_own(step.binds_in, nm(step.name));
+        qz_binding cached = qz_scope_bind_cached(step.scope, nm(step.name), step.local, cache);
+        ASSERT_NE(cached.entry, nullptr);
+        EXPECT_EQ(cached.scope, step.binds_in);
+        EXPECT_EQ(cached.created, step.created);
+        EXPECT_EQ(cached.entry, qz_scope_find_own(step.binds_in, nm(step.name)));
+        if (!step.created) {
+            EXPECT_EQ(cached.entry, before);
+        }
+        qz_binding walked = qz_scope_bind(step.scope, nm(step.name), step.local);
+        EXPECT_EQ(walked.scope, cached.scope);
+        EXPECT_EQ(walked.entry, cached.entry);
+        EXPECT_EQ(cached.entry->local(), step.local || step.scope->is_function);
+    }
+}
+
 // Plain values replacing one another take the oldest slot of a full history
 // in place; what was there before (grown-text views, a followed container)
 // must go as if appended.
