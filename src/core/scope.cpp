@@ -419,16 +419,17 @@ void qz_scope_drop_values(qz_scope* scope) { qz_scope_store::drop_values(scope);
 // ---- history ------------------------------------------------------------------------
 
 qz_history::store* qz_history::store::make(size_t capacity) {
-    void* block = ::operator new(sizeof(store) + capacity * sizeof(kept));
+    void* block = qz_small_alloc(sizeof(store) + capacity * sizeof(kept));
     store* made = new (block) store();
     made->capacity = static_cast<uint8_t>(capacity);
     return made;
 }
 
 void qz_history::store_free::operator()(store* block) const noexcept {
+    size_t bytes = sizeof(store) + block->capacity * sizeof(kept);
     for (kept& slot : block->slots()) slot.~kept();
     block->~store();
-    ::operator delete(block);
+    qz_small_free(block, bytes);
 }
 
 qz_history::kept& qz_history::append_slot(qz_value value) {

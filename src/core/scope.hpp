@@ -210,6 +210,9 @@ struct qz_scope {
     qz_scope_ref parent;
     qz_object_rec* object = nullptr;  // the object whose scope this is, if any (not owned)
 
+    static void* operator new(size_t size) { return qz_small_alloc(size); }
+    static void operator delete(void* p, size_t size) noexcept { qz_small_free(p, size); }
+
     // The scope's own entries in binding order, for walking; valid until an entry is added.
     std::span<const qz_scope_entry> entries() const { return {entries_.data(), entries_.size()}; }
     // Room for `count` entries without growing (call scopes know their parameter count).

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/name.hpp"
+#include "core/pool.hpp"
 #include "core/ref.hpp"
 
 struct qz_error;
@@ -85,6 +86,11 @@ struct qz_heap {
     // The cycle check's, between checks always 0.
     uint8_t cycle_mark : 2 = 0;
     explicit qz_heap(qz_kind k) : kind(k) {}
+
+    // Records come from the small-record pools (core/pool.hpp); each is
+    // deleted as the type it was made as, so that its size is known.
+    static void* operator new(size_t size) { return qz_small_alloc(size); }
+    static void operator delete(void* p, size_t size) noexcept { qz_small_free(p, size); }
 };
 
 struct qz_text_rec;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pool.hpp"
 #include "platform/os.hpp"
 
 const char* qz_op_name(int op) {
@@ -39,41 +40,10 @@ constexpr bool POOL_NODES = false;
 constexpr bool POOL_NODES = true;
 #endif
 
-// Freed nodes wait on a list for reuse; blocks are never given back (a program's
-// tree lives about as long as the program).
-struct node_pool {
-    static constexpr size_t BLOCK_BYTES = size_t(2) << 20;
-    struct free_slot {
-        free_slot* next;
-    };
-    free_slot* free_list = nullptr;
-    char* next_slot = nullptr;
-    char* block_end = nullptr;
-
-    void* take() {
-        if (free_list) {
-            free_slot* slot = free_list;
-            free_list = slot->next;
-            return slot;
-        }
-        if (next_slot == block_end) {
-            next_slot = static_cast<char*>(qz_os_alloc_bulk(BLOCK_BYTES));
-            if (!next_slot) throw std::bad_alloc();
-            block_end = next_slot + BLOCK_BYTES / sizeof(qz_node) * sizeof(qz_node);
-        }
-        void* slot = next_slot;
-        next_slot += sizeof(qz_node);
-        return slot;
-    }
-    void give_back(void* p) {
-        auto* slot = static_cast<free_slot*>(p);
-        slot->next = free_list;
-        free_list = slot;
-    }
-};
-
-node_pool& pool() {
-    static node_pool* p = new node_pool;  // never destroyed: nodes may be freed during exit
+// A program's tree lives about as long as the program: its nodes come in
+// big blocks that fill many pages at once.
+qz_slot_pool& pool() {
+    static auto* p = new qz_slot_pool(sizeof(qz_node), size_t(2) << 20, qz_os_alloc_bulk);  // never destroyed
     return *p;
 }
 
