@@ -17,6 +17,10 @@ struct qz_name_rec {
     // bind their names in the same order, so a lookup tries that place first.
     // Only a guess, checked before use, so it may change on a const record.
     mutable uint32_t slot_hint = 0;
+    // Whether a root scope (one without a parent, such as an interpreter's
+    // globals) has ever had an entry of this name; a search of a root for a
+    // name without it can be skipped.
+    mutable bool bound_in_root = false;
 };
 
 using qz_name = const qz_name_rec*;

@@ -97,6 +97,7 @@ struct qz_scope_store {
         qz_scope_entry& e = entries.emplace_back();
         e.name = name;
         if (local) e.make_local();
+        if (!s->parent) name->bound_in_root = true;
         s->layout_ = layout_after(s->layout_, name);
         s->index_.after_append(entries.size(), [&](size_t i) { return entries[i].name->hash; });
         return &entries.back();
@@ -211,7 +212,9 @@ namespace {
 
 void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
                           qz_params_shape& shape) {
-    if (!shape.to || scope->layout() != shape.from) return bind_params_searching(scope, names, values, shape);
+    // A root scope's names are marked as they are made (see qz_name_rec::bound_in_root).
+    if (!shape.to || scope->layout() != shape.from || !scope->parent)
+        return bind_params_searching(scope, names, values, shape);
     std::vector<qz_scope_entry>& entries = qz_scope_store::entries(scope);
     if (entries.capacity() < entries.size() + names.size()) entries.reserve(entries.size() + names.size());
     for (size_t i = 0; i < names.size(); ++i) {

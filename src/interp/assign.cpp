@@ -11,6 +11,7 @@ namespace {
 
 // A variable that hides a builtin gets one note per name per interpreter.
 void warn_if_hiding_builtin(qz_interpreter* interp, qz_name name) {
+    if (!name->bound_in_root) return;
     const qz_value* global = qz_scope_resolve(interp->globals.get(), name);
     if (!global || !global->is(QZ_BUILTIN)) return;
     if (!qz_str_list_add_unique(interp->warned_builtins, name->text)) return;
