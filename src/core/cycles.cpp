@@ -66,8 +66,7 @@ struct node {
     }
 };
 
-// A scope below a program's top level: a call's, an object's, a block's.
-bool walked_scope(const qz_scope* s) { return s->parent && s->parent->parent; }
+bool walked_scope(const qz_scope* s) { return qz_scope_below_top(s); }
 
 bool walked_kind(qz_kind kind) {
     return kind == QZ_LIST || kind == QZ_DICT || kind == QZ_FUNCTION || kind == QZ_BLUEPRINT || kind == QZ_OBJECT;

@@ -15,10 +15,12 @@ void qz_set_node_release(void (*release)(qz_node_head* node)) { g_node_release =
 // Only the front end makes nodes, and it installs the release before its first one.
 void qz_destroy(qz_node_head* node) { g_node_release(node); }
 
-qz_function_rec::qz_function_rec(qz_kind k, qz_scope_ref made_in) : qz_heap(k), closure(std::move(made_in)) {}
+qz_function_rec::qz_function_rec(qz_kind k, qz_scope_ref made_in) : qz_heap(k), closure(std::move(made_in)) {
+    may_cycle = closure && qz_scope_may_cycle(closure.get());
+}
 qz_function_rec::~qz_function_rec() = default;
 
-qz_object_rec::qz_object_rec() : qz_heap(QZ_OBJECT) {}
+qz_object_rec::qz_object_rec() : qz_heap(QZ_OBJECT) { may_cycle = true; }
 qz_object_rec::~qz_object_rec() {
     if (scope && scope->object == this) scope->object = nullptr;
 }

@@ -59,6 +59,8 @@ public:
             qz_ref_released<T>::still_held(p);
     }
     void swap(qz_ref& o) noexcept { std::swap(p_, o.p_); }
+    // Gives up the record without letting go of its reference, which the caller takes over.
+    [[nodiscard]] T* release() noexcept { return std::exchange(p_, nullptr); }
 
     T* get() const noexcept { return p_; }
     T* operator->() const noexcept { return p_; }

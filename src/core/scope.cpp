@@ -130,13 +130,24 @@ struct scope_pool {
 };
 constinit scope_pool g_pool{};
 
+// As s->parent.reset(), telling the cycle check only of a parent it may have
+// to look at (a call's scope mostly has the top level as its parent).
+void let_go_of_parent(qz_scope* s) {
+    qz_scope* parent = s->parent.release();
+    if (!parent) return;
+    if (--parent->refs == 0)
+        qz_destroy(parent);
+    else if (qz_scope_may_cycle(parent))
+        qz_scope_released(parent);
+}
+
 void recycle(qz_scope* s) {
     std::vector<qz_scope_entry>& entries = qz_scope_store::entries(s);
     if (g_pool.size >= SCOPE_POOL_LIMIT || qz_scope_store::index(s).active() || entries.capacity() > 16) {
         delete s;
         return;
     }
-    s->parent.reset();
+    let_go_of_parent(s);
     entries.clear();
     qz_scope_store::set_empty_layout(s);
     s->is_function = false;

@@ -232,6 +232,14 @@ private:
 
 qz_scope_ref qz_scope_new(qz_scope_ref parent);
 
+// A scope below a program's top level: a call's, an object's, a block's. The
+// cycle check looks into these (see core/cycles.cpp).
+inline bool qz_scope_below_top(const qz_scope* s) { return s->parent && s->parent->parent; }
+
+// Whether what holds the scope, or a function made in it, may be caught in a
+// cycle through it: the scope of an object, or one below the top level.
+inline bool qz_scope_may_cycle(const qz_scope* s) { return s->object || qz_scope_below_top(s); }
+
 // The scope's own entry for the name, or null. Entry pointers (and the value
 // pointers below) stay valid until an entry is added to that scope.
 qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name);

@@ -83,6 +83,9 @@ struct qz_heap {
     bool held_itself : 1 = false;
     // Listed for the cycle check (core/cycles.cpp).
     bool awaits_check : 1 = false;
+    // May be in a cycle through other records: an object, or a function made
+    // in a scope the cycle check walks. Losing a reference lists it for a look.
+    bool may_cycle : 1 = false;
     // The cycle check's, between checks always 0.
     uint8_t cycle_mark : 2 = 0;
     explicit qz_heap(qz_kind k) : kind(k) {}
@@ -197,7 +200,7 @@ private:
         uint32_t left = --u_.ptr->refs;
         if (left == 0)
             qz_heap_destroy(u_.ptr);
-        else if (kind_ == QZ_OBJECT || kind_ == QZ_FUNCTION || kind_ == QZ_BLUEPRINT)
+        else if (u_.ptr->may_cycle)
             qz_record_released(u_.ptr);
         else if (u_.ptr->held_itself)
             qz_self_holder_released(u_.ptr);
