@@ -1,24 +1,10 @@
-// Statement lists, calls of functions, builtins and blueprints, and blueprint initialisers.
+// Calls of functions, builtins and blueprints, and blueprint initialisers.
 #include <algorithm>
 
 #include "core/text.hpp"
 #include "interp/builtin.hpp"
 #include "interp/interp_internal.hpp"
 #include "platform/os.hpp"
-
-void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_node_list& stmts, qz_scope* scope,
-                               bool in_function, int loop_depth) {
-    // Ctrl-C stops the program before its next statement; an empty loop body
-    // still gives it a step.
-    if (stmts.empty() && qz_os_interrupt_pending()) qz_take_interrupt(err);
-    for (const qz_node_ref& stmt : stmts) {
-        if (qz_os_interrupt_pending() && qz_take_interrupt(err)) [[unlikely]]
-            return;
-        qz_check_cycles_when_due();
-        qz_exec_stmt(err, interp, stmt.get(), scope, in_function, loop_depth);
-        if (err.failed()) return;
-    }
-}
 
 namespace {
 

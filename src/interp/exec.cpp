@@ -1,4 +1,4 @@
-// Statement execution.
+// Statement execution, statement by statement and in lists.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -407,8 +407,11 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
 
 }  // namespace
 
-void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                  int loop_depth) {
+namespace {
+
+// Runs one statement of a list.
+inline void exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
+                      int loop_depth) {
     if (!node) return;
 #ifdef QZ_FUZZING
     if (--g_qz_fuzz_budget < 0) {
@@ -426,5 +429,21 @@ void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope
         qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", QZ_OUT_OF_MEMORY);
     } catch (const std::length_error&) {  // a size request beyond what a container can hold
         qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", QZ_OUT_OF_MEMORY);
+    }
+}
+
+}  // namespace
+
+void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_node_list& stmts, qz_scope* scope,
+                               bool in_function, int loop_depth) {
+    // Ctrl-C stops the program before its next statement; an empty loop body
+    // still gives it a step.
+    if (stmts.empty() && qz_os_interrupt_pending()) qz_take_interrupt(err);
+    for (const qz_node_ref& stmt : stmts) {
+        if (qz_os_interrupt_pending() && qz_take_interrupt(err)) [[unlikely]]
+            return;
+        qz_check_cycles_when_due();
+        exec_stmt(err, interp, stmt.get(), scope, in_function, loop_depth);
+        if (err.failed()) return;
     }
 }

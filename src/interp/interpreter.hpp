@@ -160,10 +160,6 @@ qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& ca
 void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_node_list& stmts, qz_scope* scope,
                                bool in_function, int loop_depth);
 
-// Executes one statement.
-void qz_exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
-                  int loop_depth);
-
 // Binds a name with history, tracking and watchers.
 void qz_interpreter_assign_name(qz_error& err, qz_interpreter* interp, qz_scope* scope, qz_name name,
                                 const qz_value& value, const qz_pos& pos, bool local);

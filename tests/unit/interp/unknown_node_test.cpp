@@ -16,7 +16,11 @@ struct UnknownNode : ::testing::Test {
     ~UnknownNode() override { qz_interpreter_free(interp); }
     qz_error err;
     qz_value eval() { return qz_interpreter_eval_expr(interp, node.get(), interp->globals.get(), err); }
-    void exec() { qz_exec_stmt(err, interp, node.get(), interp->globals.get(), false, 0); }
+    void exec() {
+        qz_node_list statements;
+        statements.emplace_back(node);
+        qz_interpreter_exec_stmts(err, interp, statements, interp->globals.get(), false, 0);
+    }
 };
 
 #if !defined(NDEBUG) || defined(QZ_CHECKED)
