@@ -151,8 +151,7 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
     }
 }
 
-[[gnu::noinline]] qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope,
-                                               qz_error& err);
+[[gnu::noinline]] qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
 
 }  // namespace
 
