@@ -318,9 +318,10 @@ async function runProgram(source, name = 'main.qz', dir = '/examples') {
   $('stop').disabled = false;
   $('status').textContent = 'Running…';
   quazelle.FS.chdir(dir);
-  running = quazelle.ccall('qz_web_run', 'number', ['string', 'string'], [name, source], { async: true });
   let status;
   try {
+    // The call itself throws when the program traps before it first waits.
+    running = quazelle.ccall('qz_web_run', 'number', ['string', 'string'], [name, source], { async: true });
     status = await running;
   } catch (e) {
     // A trap (the browser's stack running out) leaves the module unusable:

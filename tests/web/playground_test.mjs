@@ -264,6 +264,17 @@ try {
     if (failures.length) throw new Error(`${failures.length} of ${cases.length} differ:\n${failures.join('\n')}`);
   });
 
+  // Calls nested below the limit can still outgrow the browser's stack (each
+  // call of a function of statements takes several frames): the page reports
+  // it as a runtime error and goes on with a fresh interpreter.
+  await check('a recursion too deep for the browser is reported, and the page goes on', async () => {
+    const r = await run('make f(n) do\n  if n == 0 then return 0 end\n  return 1 + f(n - 1)\nend\nsay f(999)\n');
+    const out = plain(r.out + r.err);
+    if (out !== '999\n' && !(r.status === 1 && out.startsWith('Runtime Error: ')))
+      throw new Error(`neither the result nor a runtime error: status ${r.status}\n${out}`);
+    expectEqual(plain((await run('say "after"\n')).out), 'after\n', 'next run');
+  });
+
   await check('recursion past the limit is a runtime error, and the page goes on', async () => {
     const r = await run('make down(n) => down(n + 1)\ntry down(0) catch e say e end\nsay "after"\n');
     expectEqual(plain(r.out), 'Too much recursion: more than 1000 calls are nested (does a function keep calling itself?)\nafter\n', 'output');
