@@ -18,12 +18,6 @@ void* qz_slot_pool::carve() {
 
 namespace {
 
-#if defined(QZ_SANITIZED)
-constexpr bool POOL_RECORDS = false;
-#else
-constexpr bool POOL_RECORDS = true;
-#endif
-
 constexpr size_t GRAIN = 16;
 constexpr size_t LARGEST = 256;
 constexpr size_t CLASSES = LARGEST / GRAIN;
@@ -45,11 +39,11 @@ size_t class_of(size_t size) { return (size + GRAIN - 1) / GRAIN - 1; }
 }  // namespace
 
 void* qz_small_alloc(size_t size) {
-    if (!POOL_RECORDS || size == 0 || size > LARGEST) return ::operator new(size);
+    if (!QZ_POOL_RECORDS || size == 0 || size > LARGEST) return ::operator new(size);
     return g_small_pools[class_of(size)].take();
 }
 
 void qz_small_free(void* p, size_t size) noexcept {
-    if (!POOL_RECORDS || size == 0 || size > LARGEST) return ::operator delete(p);
+    if (!QZ_POOL_RECORDS || size == 0 || size > LARGEST) return ::operator delete(p);
     g_small_pools[class_of(size)].give_back(p);
 }

@@ -9,6 +9,12 @@
 
 #include <cstddef>
 
+#if defined(QZ_SANITIZED)
+inline constexpr bool QZ_POOL_RECORDS = false;
+#else
+inline constexpr bool QZ_POOL_RECORDS = true;
+#endif
+
 // Slots of one size carved from blocks that `source` gives (null: out of memory).
 class qz_slot_pool {
 public:

@@ -115,12 +115,8 @@ namespace {
 
 // Freed small scopes are kept for reuse: every call makes and drops a scope, and
 // reusing one saves allocating the record and its entry array. Sanitizer builds
-// free them for real so that a use after free is still caught.
-#if defined(QZ_SANITIZED)
-constexpr size_t SCOPE_POOL_LIMIT = 0;
-#else
-constexpr size_t SCOPE_POOL_LIMIT = 256;
-#endif
+// free them for real (see core/pool.hpp).
+constexpr size_t SCOPE_POOL_LIMIT = QZ_POOL_RECORDS ? 256 : 0;
 
 // A plain array, not a vector: nothing to construct before a scope is first
 // made, and nothing destroyed at exit while scopes may still die.

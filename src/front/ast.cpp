@@ -32,14 +32,6 @@ const char* qz_op_name(int op) {
 
 namespace {
 
-// Sanitizer builds take every node from the ordinary heap, so that a use after
-// free is still caught.
-#if defined(QZ_SANITIZED)
-constexpr bool POOL_NODES = false;
-#else
-constexpr bool POOL_NODES = true;
-#endif
-
 // A program's tree lives about as long as the program: its nodes come in
 // big blocks that fill many pages at once.
 qz_slot_pool& pool() {
@@ -50,12 +42,12 @@ qz_slot_pool& pool() {
 }  // namespace
 
 void* qz_node::operator new(size_t size) {
-    if (!POOL_NODES || size != sizeof(qz_node)) return ::operator new(size);
+    if (!QZ_POOL_RECORDS || size != sizeof(qz_node)) return ::operator new(size);
     return pool().take();
 }
 
 void qz_node::operator delete(void* node, size_t size) noexcept {
-    if (!POOL_NODES || size != sizeof(qz_node)) return ::operator delete(node);
+    if (!QZ_POOL_RECORDS || size != sizeof(qz_node)) return ::operator delete(node);
     pool().give_back(node);
 }
 

@@ -153,6 +153,24 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
 
 [[gnu::noinline]] qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
 
+// The comparisons of two numbers and the arithmetic on them that cannot fail;
+// none for every other operator and for a remainder by 0.
+[[gnu::always_inline]] inline qz_value number_operator(int op, double x, double y) {
+    switch (op) {
+        case QZ_OP_PLUS: return qz_make_number(x + y);
+        case QZ_OP_MINUS: return qz_make_number(x - y);
+        case QZ_OP_MUL: return qz_make_number(x * y);
+        case QZ_OP_EE: return qz_make_bool(x == y);
+        case QZ_OP_NE: return qz_make_bool(!(x == y));
+        case QZ_OP_LT: return qz_make_bool(x < y);
+        case QZ_OP_GT: return qz_make_bool(x > y);
+        case QZ_OP_LTE: return qz_make_bool(x <= y);
+        case QZ_OP_GTE: return qz_make_bool(x >= y);
+        case QZ_OP_MOD: return y == 0 ? qz_value() : qz_make_number(qz_floored_mod(x, y));
+        default: return qz_value();
+    }
+}
+
 }  // namespace
 
 // `n - 1`, `i < count`, `total + (i * j) % 7`: arithmetic and comparisons of
@@ -161,21 +179,8 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
 qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     double x, y;
     if (pure_operand(node->a.get(), scope, &x) && pure_operand(node->b.get(), scope, &y)) {
-        switch (node->op) {
-            case QZ_OP_PLUS: return qz_make_number(x + y);
-            case QZ_OP_MINUS: return qz_make_number(x - y);
-            case QZ_OP_MUL: return qz_make_number(x * y);
-            case QZ_OP_EE: return qz_make_bool(x == y);
-            case QZ_OP_NE: return qz_make_bool(!(x == y));
-            case QZ_OP_LT: return qz_make_bool(x < y);
-            case QZ_OP_GT: return qz_make_bool(x > y);
-            case QZ_OP_LTE: return qz_make_bool(x <= y);
-            case QZ_OP_GTE: return qz_make_bool(x >= y);
-            case QZ_OP_MOD:
-                if (y != 0) return qz_make_number(qz_floored_mod(x, y));
-                break;
-            default: break;
-        }
+        qz_value result = number_operator(node->op, x, y);
+        if (!result.is_none()) return result;
     }
     return eval_binary_general(interp, node, scope, err);
 }
@@ -209,23 +214,12 @@ qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* sc
     // Numbers first: the common case of loops and arithmetic.
     if (a.is_number() && b.is_number()) {
         double x = a.num(), y = b.num();
-        switch (op) {
-            case QZ_OP_PLUS: return qz_make_number(x + y);
-            case QZ_OP_MINUS: return qz_make_number(x - y);
-            case QZ_OP_MUL: return qz_make_number(x * y);
-            case QZ_OP_EE: return qz_make_bool(x == y);
-            case QZ_OP_NE: return qz_make_bool(!(x == y));
-            case QZ_OP_LT: return qz_make_bool(x < y);
-            case QZ_OP_GT: return qz_make_bool(x > y);
-            case QZ_OP_LTE: return qz_make_bool(x <= y);
-            case QZ_OP_GTE: return qz_make_bool(x >= y);
-            case QZ_OP_IN:
-            case QZ_OP_NOT_IN: break;
-            default: {
-                double r = qz_interpreter_arith(op, x, y, &err);
-                if (err.failed()) return failed_at(err, node);
-                return qz_make_number(r);
-            }
+        qz_value result = number_operator(op, x, y);
+        if (!result.is_none()) return result;
+        if (op != QZ_OP_IN && op != QZ_OP_NOT_IN) {
+            double r = qz_interpreter_arith(op, x, y, &err);
+            if (err.failed()) return failed_at(err, node);
+            return qz_make_number(r);
         }
     }
     switch (op) {

@@ -57,11 +57,9 @@ TEST(SmallRecords, FreedMemoryServesTheSameClass) {
         std::memset(first, 0xcd, size);
         qz_small_free(first, size);
         void* again = qz_small_alloc(size);
-#if !defined(QZ_SANITIZED)  // sanitizers keep freed memory out of use for a while
-        if (size <= 256) {
+        if (QZ_POOL_RECORDS && size <= 256) {
             EXPECT_EQ(again, first);
         }
-#endif
         qz_small_free(again, size);
     }
 }
