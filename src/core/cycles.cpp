@@ -19,6 +19,11 @@
 // as long as the program, and walking them would walk everything it keeps. A
 // reference they hold counts as one from outside, which keeps its target alive.
 //
+// Most listed records are in the smallest such cycle: an object and its scope
+// (or a call's scope) with the functions made there. Each listed record is
+// first looked at that way, in one pass over its scope (lone_group); only the
+// rest go to trial deletion.
+//
 // The check waits for a quarter as many listed records as the last check
 // walked, so that walking big structures again and again costs a bounded
 // share of the program's work.
