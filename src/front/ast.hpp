@@ -182,10 +182,8 @@ struct qz_node : qz_node_head {
     // Whether name/name2 hold a text: an absent slot differs from an empty text.
     bool has_name = false;
     bool has_name2 = false;
-    // A BINARY node whose operands are number literals, names, or arith_only
-    // nodes: the numbers it works on may be at hand without evaluating anything.
-    bool plain_operands = false;
-    // Such a node of + - * %: nothing in it calls, assigns or reports anything.
+    // A BINARY node of + - * % whose operands are number literals, names, or
+    // such nodes again: nothing in it calls, assigns or reports anything.
     bool arith_only = false;
 
     qz_node_ref a, b, c, d;

@@ -151,6 +151,8 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
     }
 }
 
+[[gnu::noinline]] qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
+
 // The comparisons of two numbers and the arithmetic on them that cannot fail;
 // none for every other operator and for a remainder by 0.
 [[gnu::always_inline]] inline qz_value number_operator(int op, double x, double y) {
@@ -173,29 +175,27 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
 
 // `n - 1`, `i < count`, `total + (i * j) % 7`: arithmetic and comparisons of
 // numbers that are literals or names are worked out here, in a small frame;
-// operands that turn out not to be numbers go on to the general case.
-qz_value qz_eval_plain_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+// everything else goes on to the general case.
+qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     double x, y;
     if (pure_operand(node->a.get(), scope, &x) && pure_operand(node->b.get(), scope, &y)) {
         qz_value result = number_operator(node->op, x, y);
         if (!result.is_none()) return result;
     }
-    return qz_eval_binary_general(interp, node, scope, err);
+    return eval_binary_general(interp, node, scope, err);
 }
 
 namespace {
 
 // An operand of the general case. Arithmetic on literals and names was tried
-// as a whole by qz_eval_plain_binary already, so it goes straight to the
-// general case: trying each part again would make long sums cost quadratic time.
+// as a whole by qz_eval_binary already, so it goes straight to the general
+// case: trying each part again would make long sums cost quadratic time.
 qz_value general_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    if (node->kind == QZ_NODE_BINARY && node->arith_only) return qz_eval_binary_general(interp, node, scope, err);
+    if (node->kind == QZ_NODE_BINARY && node->arith_only) return eval_binary_general(interp, node, scope, err);
     return qz_eval_operand(interp, node, scope, err);
 }
 
-}  // namespace
-
-qz_value qz_eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     int op = node->op;
     if (op == QZ_OP_AND || op == QZ_OP_OR) {
         qz_value left = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -249,8 +249,6 @@ qz_value qz_eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope*
         default: return fail_at(err, node, "Operation not supported");
     }
 }
-
-namespace {
 
 qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err) {
     const qz_value* last = qz_scope_get_last_history(scope, name);

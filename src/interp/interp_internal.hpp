@@ -22,16 +22,8 @@ struct qz_names_t {
 };
 const qz_names_t& qz_names();
 
-// The evaluator's case for operators, as qz_interpreter_eval_expr runs it:
-// operators on plain operands (see qz_node::plain_operands) try a shortcut
-// for numbers first, and every other operator goes to the general case at
-// once, in one frame, which deep recursions through operators keep small.
-qz_value qz_eval_plain_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
-qz_value qz_eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
-inline qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    if (node->plain_operands) return qz_eval_plain_binary(interp, node, scope, err);
-    return qz_eval_binary_general(interp, node, scope, err);
-}
+// The evaluator's case for operators, as qz_interpreter_eval_expr runs it.
+qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
 
 // Evaluates an expression as qz_interpreter_eval_expr does. Numbers, names
 // read before and operators are the most common operands, and taking them
