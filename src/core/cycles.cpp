@@ -71,8 +71,6 @@ struct node {
     }
 };
 
-bool walked_scope(const qz_scope* s) { return qz_scope_below_top(s); }
-
 bool walked_kind(qz_kind kind) {
     return kind == QZ_LIST || kind == QZ_DICT || kind == QZ_FUNCTION || kind == QZ_BLUEPRINT || kind == QZ_OBJECT;
 }
@@ -84,7 +82,7 @@ void for_each_reference(const node& from, Visit&& visit) {
         if (qz_heap* h = v.heap(); h && walked_kind(h->kind)) visit(node{h, nullptr});
     };
     auto scope = [&](qz_scope* s) {
-        if (s && walked_scope(s)) visit(node{nullptr, s});
+        if (s && qz_scope_below_top(s)) visit(node{nullptr, s});
     };
     if (from.scope) {
         scope(from.scope->parent.get());
@@ -329,8 +327,6 @@ private:
         if (size_ == ROOM) return false;
         add(node{h, nullptr});
         inner_[size_ - 1] = 1;
-        // A function holds the scope, as the object does.
-        if (h->kind != QZ_OBJECT) ++inner_[0];
         return true;
     }
 
@@ -338,7 +334,7 @@ private:
         members_[size_] = n;
         inner_[size_] = 0;
         ++size_;
-        if (n.record && n.record->kind == QZ_OBJECT) ++inner_[0];  // the object holds its scope
+        if (n.record) ++inner_[0];  // the object holds the scope, and so does each function made there
     }
 
     // Whether every member is held by the group alone (and the list).
@@ -417,7 +413,7 @@ void qz_record_released(qz_heap* record) noexcept {
 void qz_scope_released(qz_scope* scope) noexcept {
     if (scope->object)
         qz_record_released(scope->object);
-    else if (!scope->awaits_check && walked_scope(scope))
+    else if (!scope->awaits_check && qz_scope_below_top(scope))
         list_for_check(node{nullptr, scope});
 }
 

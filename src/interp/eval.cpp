@@ -112,10 +112,6 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
     return fail_at(err, node, "Operation not supported");
 }
 
-}  // namespace
-
-namespace {
-
 // Works out an operand that is a number literal, a name read before holding a
 // number, or arithmetic on such operands. False when something in it is not
 // a number or a remainder divides by 0; as nothing in it has an effect, the
@@ -139,16 +135,8 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out);
 // An arith_only node.
 bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
     double x, y;
-    if (!pure_operand(node->a.get(), scope, &x) || !pure_operand(node->b.get(), scope, &y)) return false;
-    switch (node->op) {
-        case QZ_OP_PLUS: *out = x + y; return true;
-        case QZ_OP_MINUS: *out = x - y; return true;
-        case QZ_OP_MUL: *out = x * y; return true;
-        default:
-            if (y == 0) return false;
-            *out = qz_floored_mod(x, y);
-            return true;
-    }
+    return pure_operand(node->a.get(), scope, &x) && pure_operand(node->b.get(), scope, &y) &&
+           qz_arith_unfailing(node->op, x, y, out);
 }
 
 [[gnu::noinline]] qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
@@ -157,17 +145,16 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
 // none for every other operator and for a remainder by 0.
 [[gnu::always_inline]] inline qz_value number_operator(int op, double x, double y) {
     switch (op) {
-        case QZ_OP_PLUS: return qz_make_number(x + y);
-        case QZ_OP_MINUS: return qz_make_number(x - y);
-        case QZ_OP_MUL: return qz_make_number(x * y);
         case QZ_OP_EE: return qz_make_bool(x == y);
         case QZ_OP_NE: return qz_make_bool(!(x == y));
         case QZ_OP_LT: return qz_make_bool(x < y);
         case QZ_OP_GT: return qz_make_bool(x > y);
         case QZ_OP_LTE: return qz_make_bool(x <= y);
         case QZ_OP_GTE: return qz_make_bool(x >= y);
-        case QZ_OP_MOD: return y == 0 ? qz_value() : qz_make_number(qz_floored_mod(x, y));
-        default: return qz_value();
+        default: {
+            double r;
+            return qz_arith_unfailing(op, x, y, &r) ? qz_make_number(r) : qz_value();
+        }
     }
 }
 

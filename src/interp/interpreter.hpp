@@ -125,21 +125,29 @@ inline double qz_floored_mod(double left, double right) {
     return rest;
 }
 
+// The arithmetic that cannot fail: + - * and a remainder by a number other
+// than 0, into *out. False for any other operator and for a remainder by 0.
+inline bool qz_arith_unfailing(int op, double left, double right, double* out) {
+    switch (op) {
+        case QZ_OP_PLUS: *out = left + right; return true;
+        case QZ_OP_MINUS: *out = left - right; return true;
+        case QZ_OP_MUL: *out = left * right; return true;
+        case QZ_OP_MOD:
+            if (right == 0) return false;
+            *out = qz_floored_mod(left, right);
+            return true;
+        default: return false;
+    }
+}
+
 // qz_interpreter_arith for the operators that can fail (/ % ^) and unknown ones.
 double qz_interpreter_arith_checked(int op, double left, double right, qz_error* err);
 
 // Number arithmetic by operator (QZ_OP_PLUS ... QZ_OP_POW); failures fill err
 // (when given) and give 0. The operators that cannot fail take no call.
 inline double qz_interpreter_arith(int op, double left, double right, qz_error* err) {
-    switch (op) {
-        case QZ_OP_PLUS: return left + right;
-        case QZ_OP_MINUS: return left - right;
-        case QZ_OP_MUL: return left * right;
-        case QZ_OP_MOD:
-            if (right != 0) return qz_floored_mod(left, right);
-            break;
-        default: break;
-    }
+    double out;
+    if (qz_arith_unfailing(op, left, right, &out)) return out;
     return qz_interpreter_arith_checked(op, left, right, err);
 }
 
