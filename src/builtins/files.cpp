@@ -103,17 +103,30 @@ bool write_stream(std::FILE* stream, std::string_view data, int whence) {
 }
 
 // Appends a line through a handle: at the end of the file, whatever else wrote
-// to it meanwhile. A handle that only writes can skip moving there (two system
-// calls a line) when it already stands at the end: always in append mode,
-// where every write lands at the end, and in write mode while the file's size
-// is still where the handle's last line ended. False with errno set on failure.
+// to it meanwhile. In append mode every write lands there. A handle that only
+// writes is switched to do the same, one system call a line. Where the system
+// cannot switch it, the handle skips moving to the end while the file's size is
+// still where its last line ended. False with errno set on failure.
 bool append_through_handle(qz_file_rec* file, std::string_view line) {
+    if (file->mode == "w" && !file->appending) file->appending = qz_os_stream_set_appending(file->stream, true);
+    if (file->mode == "a" || file->appending) return write_stream(file->stream, line, -1);
     bool write_only = file->mode == "w";
     long long size = write_only ? qz_os_stream_size(file->stream) : -1;
-    bool at_end = file->mode == "a" || (size >= 0 && size == file->appended_end);
+    bool at_end = size >= 0 && size == file->appended_end;
     bool ok = write_stream(file->stream, line, at_end ? -1 : SEEK_END);
     file->appended_end = ok && size >= 0 ? size + static_cast<long long>(line.size()) : -1;
     return ok;
+}
+
+// Writes text where a handle stands, which after appending lines is where the
+// last one ended. False with errno set on failure.
+bool write_through_handle(qz_file_rec* file, std::string_view text) {
+    file->appended_end = -1;  // the stream moves
+    if (file->appending) {
+        file->appending = false;
+        if (!qz_os_stream_set_appending(file->stream, false)) return false;
+    }
+    return write_stream(file->stream, text, SEEK_CUR);
 }
 
 enum class write_outcome { ok, open_failed, short_write, close_failed };
@@ -283,8 +296,7 @@ qz_value qz_builtin_write_text(qz_interpreter* interp, const qz_value* args, siz
     qz_file_target target;
     if (!qz_file_handle_or_path(args[0], QZ_FILE_FOR_WRITE, &target, err)) return {};
     if (target.is_handle) {
-        args[0].file()->appended_end = -1;  // the stream moves
-        if (!write_stream(target.stream, *text, SEEK_CUR))
+        if (!write_through_handle(args[0].file(), *text))
             return fail_on_path(err, "Could not write", target.path, qz_os_error_text(errno));
     } else {
         int errnum = 0;

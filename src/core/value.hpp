@@ -263,6 +263,8 @@ struct qz_file_rec : qz_heap {
     // Where the last line appended through this handle ended, which is where
     // the stream stands; -1 when unknown (see builtins/files.cpp).
     long long appended_end = -1;
+    // Switched to land every write at the end of the file (see builtins/files.cpp).
+    bool appending = false;
     qz_file_rec() : qz_heap(QZ_FILE) {}
 };
 

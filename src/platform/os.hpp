@@ -84,6 +84,11 @@ std::FILE* qz_os_fopen(const std::string& path, const char* mode);
 // The size in bytes of the file an open stream writes to (buffered bytes not
 // counted); -1 when it cannot be told.
 long long qz_os_stream_size(std::FILE* stream);
+// Switches a writing stream between landing every write at the end of the
+// file, wherever other writers left it (the system does it as part of the
+// write), and writing where the stream stands, which is where its last write
+// ended. False when the system cannot switch an open stream.
+bool qz_os_stream_set_appending(std::FILE* stream, bool appending);
 // The system's message for an error number.
 std::string qz_os_error_text(int errnum);
 

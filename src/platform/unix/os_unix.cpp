@@ -2,6 +2,7 @@
 // Emscripten runtime serve alike: files and folders through POSIX calls,
 // clocks, the environment, and streams with no console of their own.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,14 @@ bool qz_os_remove_file(const std::string& path, std::string* error_text) {
 }
 
 std::FILE* qz_os_fopen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+bool qz_os_stream_set_appending(std::FILE* stream, bool appending) {
+    if (std::fflush(stream) != 0) return false;
+    int fd = fileno(stream);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return false;
+    return fcntl(fd, F_SETFL, appending ? flags | O_APPEND : flags & ~O_APPEND) == 0;
+}
 
 std::string qz_os_error_text(int errnum) { return std::strerror(errnum); }
 

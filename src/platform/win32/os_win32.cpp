@@ -373,6 +373,10 @@ std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
     return f;
 }
 
+// The C runtime emulates appending with a move to the end before each write,
+// fixed when the file is opened: nothing is saved by switching.
+bool qz_os_stream_set_appending(std::FILE*, bool) { return false; }
+
 std::string qz_os_error_text(int errnum) { return errnum == EILSEQ ? INVALID_UTF8_TEXT : std::strerror(errnum); }
 
 double qz_os_wall_seconds() {
