@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -76,45 +77,58 @@ bool read_stream_rest(std::FILE* stream, std::string* out) {
 bool read_target(const qz_file_target& target, std::string* out, qz_error& err) {
     std::string reason;
     bool ok = true;
-    if (target.is_handle) {
+    if (target.is_handle()) {
         errno = 0;
-        ok = read_stream_rest(target.stream, out);
+        ok = read_stream_rest(target.stream(), out);
         if (!ok) reason = qz_os_error_text(errno);
     } else {
-        ok = qz_os_read_file(target.path, out, &reason);
+        ok = qz_os_read_file(target.path(), out, &reason);
     }
     if (!ok) {
-        fail_on_path(err, "Could not read", target.path, reason);
+        fail_on_path(err, "Could not read", target.path(), reason);
         return false;
     }
     return true;
 }
 
-// Writes through an open stream at `whence` (SEEK_END, SEEK_CUR, or -1 for
-// where it stands) and flushes; false with errno set on failure.
-// Repositioning is what makes a write after a read legal on an update stream.
-bool write_stream(std::FILE* stream, std::string_view data, int whence) {
+// Writes the pieces through an open stream at `whence` (SEEK_END, SEEK_CUR,
+// or -1 for where it stands) and flushes them together; false with errno set
+// on failure. Repositioning is what makes a write after a read legal on an
+// update stream.
+bool write_stream(std::FILE* stream, std::initializer_list<std::string_view> pieces, int whence) {
     std::clearerr(stream);
     errno = 0;
     if (whence >= 0) std::fseek(stream, 0, whence);
-    bool all = std::fwrite(data.data(), 1, data.size(), stream) == data.size();
+    bool all = true;
+    for (std::string_view piece : pieces)
+        all = all && std::fwrite(piece.data(), 1, piece.size(), stream) == piece.size();
     bool flushed = std::fflush(stream) == 0;
     return all && flushed;
 }
+
+// A line as append_line writes it: the text without its trailing line feeds
+// and carriage returns, then one line feed.
+struct line_to_append {
+    std::string_view body;
+    explicit line_to_append(std::string_view text) : body(text) {
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+    }
+    std::string joined() const { return std::string(body) + '\n'; }
+};
 
 // Appends a line through a handle: at the end of the file, whatever else wrote
 // to it meanwhile. In append mode every write lands there. A handle that only
 // writes is switched to do the same, one system call a line. Where the system
 // cannot switch it, the handle skips moving to the end while the file's size is
 // still where its last line ended. False with errno set on failure.
-bool append_through_handle(qz_file_rec* file, std::string_view line) {
+bool append_through_handle(qz_file_rec* file, const line_to_append& line) {
     if (file->mode == "w" && !file->appending) file->appending = qz_os_stream_set_appending(file->stream, true);
-    if (file->mode == "a" || file->appending) return write_stream(file->stream, line, -1);
+    if (file->mode == "a" || file->appending) return write_stream(file->stream, {line.body, "\n"}, -1);
     bool write_only = file->mode == "w";
     long long size = write_only ? qz_os_stream_size(file->stream) : -1;
     bool at_end = size >= 0 && size == file->appended_end;
-    bool ok = write_stream(file->stream, line, at_end ? -1 : SEEK_END);
-    file->appended_end = ok && size >= 0 ? size + static_cast<long long>(line.size()) : -1;
+    bool ok = write_stream(file->stream, {line.body, "\n"}, at_end ? -1 : SEEK_END);
+    file->appended_end = ok && size >= 0 ? size + static_cast<long long>(line.body.size() + 1) : -1;
     return ok;
 }
 
@@ -126,7 +140,7 @@ bool write_through_handle(qz_file_rec* file, std::string_view text) {
         file->appending = false;
         if (!qz_os_stream_set_appending(file->stream, false)) return false;
     }
-    return write_stream(file->stream, text, SEEK_CUR);
+    return write_stream(file->stream, {text}, SEEK_CUR);
 }
 
 enum class write_outcome { ok, open_failed, short_write, close_failed };
@@ -203,18 +217,15 @@ bool qz_file_handle_or_path(const qz_value& v, qz_file_purpose purpose, qz_file_
                                                               : "File is not open for writing");
             return false;
         }
-        out->path = file->path;
-        out->stream = file->stream;
-        out->is_handle = true;
+        out->file = v.file();
         return true;
     }
     if (!v.is_text()) {
         qz_runtime_error(err, PATH_KIND_MESSAGE);
         return false;
     }
-    out->path = qz_os_abspath(v.text());
-    out->stream = nullptr;
-    out->is_handle = false;
+    out->file = nullptr;
+    out->named_path = qz_os_abspath(v.text());
     return true;
 }
 
@@ -257,7 +268,7 @@ qz_value qz_builtin_read_text(qz_interpreter* interp, const qz_value* args, size
     std::string content;
     if (!qz_file_handle_or_path(args[0], QZ_FILE_FOR_READ, &target, err)) return {};
     if (!read_target(target, &content, err)) return {};
-    qz_interpreter_record_file_event(interp, target.path, "read");
+    qz_interpreter_record_file_event(interp, target.path(), "read");
     return qz_make_text(std::move(content));
 }
 
@@ -265,7 +276,7 @@ qz_value qz_builtin_read_line(qz_interpreter* interp, const qz_value* args, size
     if (!args[0].is(QZ_FILE)) return qz_builtin_fail(err, READ_LINE_USAGE);
     qz_file_target target;
     if (!qz_file_handle_or_path(args[0], QZ_FILE_FOR_READ, &target, err)) return {};
-    std::FILE* stream = target.stream;
+    std::FILE* stream = target.stream();
     std::clearerr(stream);
     errno = 0;
     std::string line;
@@ -274,8 +285,9 @@ qz_value qz_builtin_read_line(qz_interpreter* interp, const qz_value* args, size
         line += static_cast<char>(c);
         if (c == '\n') break;
     }
-    if (std::ferror(stream)) return fail_on_path(err, "Could not read line from", target.path, qz_os_error_text(errno));
-    qz_interpreter_record_file_event(interp, target.path, "read");
+    if (std::ferror(stream))
+        return fail_on_path(err, "Could not read line from", target.path(), qz_os_error_text(errno));
+    qz_interpreter_record_file_event(interp, target.path(), "read");
     return qz_make_text(std::move(line));
 }
 
@@ -284,7 +296,7 @@ qz_value qz_builtin_read_lines(qz_interpreter* interp, const qz_value* args, siz
     std::string content;
     if (!qz_file_handle_or_path(args[0], QZ_FILE_FOR_READ, &target, err)) return {};
     if (!read_target(target, &content, err)) return {};
-    qz_interpreter_record_file_event(interp, target.path, "read");
+    qz_interpreter_record_file_event(interp, target.path(), "read");
     return split_lines(content);
 }
 
@@ -295,17 +307,17 @@ qz_value qz_builtin_write_text(qz_interpreter* interp, const qz_value* args, siz
     if (!qz_arg_text(args, 1, &text, err, WRITE_TEXT_USAGE)) return {};
     qz_file_target target;
     if (!qz_file_handle_or_path(args[0], QZ_FILE_FOR_WRITE, &target, err)) return {};
-    if (target.is_handle) {
-        if (!write_through_handle(args[0].file(), *text))
-            return fail_on_path(err, "Could not write", target.path, qz_os_error_text(errno));
+    if (target.is_handle()) {
+        if (!write_through_handle(target.file, *text))
+            return fail_on_path(err, "Could not write", target.path(), qz_os_error_text(errno));
     } else {
         int errnum = 0;
-        write_outcome outcome = write_file(target.path, "wb", *text, &errnum);
-        if (outcome == write_outcome::short_write) return fail_on_path(err, "Could not write", target.path);
+        write_outcome outcome = write_file(target.path(), "wb", *text, &errnum);
+        if (outcome == write_outcome::short_write) return fail_on_path(err, "Could not write", target.path());
         if (outcome != write_outcome::ok)
-            return fail_on_path(err, "Could not write", target.path, qz_os_error_text(errnum));
+            return fail_on_path(err, "Could not write", target.path(), qz_os_error_text(errnum));
     }
-    qz_interpreter_record_file_event(interp, target.path, "written");
+    qz_interpreter_record_file_event(interp, target.path(), "written");
     return qz_make_number(1);
 }
 
@@ -314,20 +326,18 @@ qz_value qz_builtin_append_line(qz_interpreter* interp, const qz_value* args, si
     if (!qz_arg_text(args, 1, &text, err, APPEND_LINE_USAGE)) return {};
     qz_file_target target;
     if (!qz_file_handle_or_path(args[0], QZ_FILE_FOR_WRITE, &target, err)) return {};
-    std::string line = *text;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    line += '\n';
+    line_to_append line(*text);
     // Failures are reported for handles too: a lost line must not pass as written.
     bool ok = true;
     int errnum = 0;
-    if (target.is_handle) {
-        ok = append_through_handle(args[0].file(), line);
+    if (target.is_handle()) {
+        ok = append_through_handle(target.file, line);
         errnum = errno;
     } else {
-        ok = write_file(target.path, "ab", line, &errnum) == write_outcome::ok;
+        ok = write_file(target.path(), "ab", line.joined(), &errnum) == write_outcome::ok;
     }
-    if (!ok) return fail_on_path(err, "Could not append to", target.path, qz_os_error_text(errnum));
-    qz_interpreter_record_file_event(interp, target.path, "appended to");
+    if (!ok) return fail_on_path(err, "Could not append to", target.path(), qz_os_error_text(errnum));
+    qz_interpreter_record_file_event(interp, target.path(), "appended to");
     return qz_make_number(1);
 }
 

@@ -10,11 +10,15 @@
 
 enum qz_file_purpose { QZ_FILE_FOR_READ, QZ_FILE_FOR_WRITE };
 
-// Where a read or write goes: an open stream (is_handle) or a file named by path.
+// Where a read or write goes: an open file value, or a file named by path.
 struct qz_file_target {
-    std::string path;             // absolute
-    std::FILE* stream = nullptr;  // borrowed from the file value; null for a path
-    bool is_handle = false;
+    qz_file_rec* file = nullptr;  // borrowed from the value; null for a path
+    std::string named_path;       // the path made absolute, for a path
+
+    bool is_handle() const { return file != nullptr; }
+    std::FILE* stream() const { return file->stream; }
+    // Absolute either way.
+    const std::string& path() const { return file ? file->path : named_path; }
 };
 
 // Resolves `v`: a file value must be open in a mode that allows `purpose`
