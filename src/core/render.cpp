@@ -268,6 +268,15 @@ std::string qz_value_display(const qz_value& v) {
     return out;
 }
 
+void qz_append_display(std::string& out, const qz_value& v) {
+    if (v.is_text())
+        out += v.text();
+    else if (v.is_number())
+        qz_append_number_str(out, v.num());
+    else
+        renderer(out, PLAIN).value(v, true);
+}
+
 std::string qz_value_repr(const qz_value& v) {
     std::string out;
     renderer(out, PLAIN).value(v, false);

@@ -17,6 +17,8 @@ std::string qz_number_str(double n);
 
 // A text at the top level unquoted; everything else as the representation.
 std::string qz_value_display(const qz_value& v);
+// Appends the display form to `out`.
+void qz_append_display(std::string& out, const qz_value& v);
 // Texts in double quotes (unescaped).
 std::string qz_value_repr(const qz_value& v);
 // The coloured form whatever the terminal: texts at the top level unquoted in

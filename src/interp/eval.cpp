@@ -37,10 +37,7 @@ qz_value failed_at(qz_error& err, const qz_node* node) {
         }
         qz_value v = qz_interpreter_eval_expr(interp, part.expr.get(), scope, err);
         if (err.failed()) return qz_value();
-        if (v.is_text())
-            out += v.text();
-        else
-            out += qz_value_display(v);
+        qz_append_display(out, v);
     }
     return qz_make_text(std::move(out));
 }
@@ -55,8 +52,9 @@ qz_value failed_at(qz_error& err, const qz_node* node) {
 
 qz_value binary_plus(const qz_value& a, const qz_value& b) {
     if (a.is_text() || b.is_text()) {
-        std::string out = a.is_text() ? a.text() : qz_value_display(a);
-        out += b.is_text() ? b.text() : qz_value_display(b);
+        std::string out;
+        qz_append_display(out, a);
+        qz_append_display(out, b);
         return qz_make_text(std::move(out));
     }
     if (a.is_list() && b.is_list()) {
