@@ -55,7 +55,7 @@ const qz_layout* layout_after(const qz_layout* from, qz_name name) {
 
 // The scope module's access to a scope's storage.
 struct qz_scope_store {
-    static std::vector<qz_scope_entry>& entries(qz_scope* s) { return s->entries_; }
+    static qz_scope_entries& entries(qz_scope* s) { return s->entries_; }
     static qz_hash_index<8, 32>& index(qz_scope* s) { return s->index_; }
 
     static qz_scope_entry* find(qz_scope* s, qz_name name) {
@@ -138,7 +138,7 @@ void let_go_of_parent(qz_scope* s) {
 }
 
 void recycle(qz_scope* s) {
-    std::vector<qz_scope_entry>& entries = qz_scope_store::entries(s);
+    qz_scope_entries& entries = qz_scope_store::entries(s);
     if (g_pool.size >= SCOPE_POOL_LIMIT || qz_scope_store::index(s).active() || entries.capacity() > 16) {
         delete s;
         return;
@@ -204,7 +204,7 @@ namespace {
 // qz_scope_bind_params for a layout not seen before: each name is searched for.
 [[gnu::noinline]] void bind_params_searching(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
                                              qz_params_shape& shape) {
-    std::vector<qz_scope_entry>& entries = qz_scope_store::entries(scope);
+    qz_scope_entries& entries = qz_scope_store::entries(scope);
     const qz_layout* from = scope->layout();
     size_t before = entries.size();
     for (size_t i = 0; i < names.size(); ++i)
@@ -222,7 +222,7 @@ void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const
     // A root scope's names are marked as they are made (see qz_name_rec::bound_in_root).
     if (!shape.to || scope->layout() != shape.from || !scope->parent)
         return bind_params_searching(scope, names, values, shape);
-    std::vector<qz_scope_entry>& entries = qz_scope_store::entries(scope);
+    qz_scope_entries& entries = qz_scope_store::entries(scope);
     if (entries.capacity() < entries.size() + names.size()) entries.reserve(entries.size() + names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         qz_scope_entry& e = entries.emplace_back();
@@ -479,9 +479,9 @@ void qz_history::stop_following() {
 void qz_history::push(qz_value value) { append_slot(std::move(value)); }
 
 qz_value& qz_history::settle(kept& slot) {
-    if (slot.text_size != WHOLE) {
-        slot.value = qz_make_text(std::string_view(slot.value.text()).substr(0, slot.text_size));
-        slot.text_size = WHOLE;
+    if (slot.is_view()) {
+        slot.value = qz_make_text(std::string_view(slot.value.text()).substr(0, slot.view_size()));
+        slot.clear_marks();
     }
     return slot.value;
 }
@@ -491,10 +491,10 @@ bool qz_history::grow_text(const qz_value& text, std::string_view tail) {
     uint32_t views = 0;
     if (held())
         for (const kept& slot : held()->slots())
-            if (slot.text_size != WHOLE && slot.value.heap() == record) ++views;
+            if (slot.is_view() && slot.value.heap() == record) ++views;
     // Any other holder (a second variable, a list, a reader) must keep seeing the text unchanged.
     if (record->refs != 1 + views) return false;
-    append_slot(text).text_size = record->s.size();
+    append_slot(text).mark_view(record->s.size());
     record->s.append(tail);
     return true;
 }
@@ -505,11 +505,10 @@ const qz_value& qz_history::push_copy(const qz_value& container) {
     qz_value copy;
     for (size_t i = size(); i-- > 0 && copy.is_none();) {
         const kept& slot = held()->at(i);
-        if (slot.stamp == stamp && slot.change == change) copy = slot.value;
+        if (slot.copied_at(stamp, change)) copy = slot.value;
     }
     kept& slot = append_slot(copy.is_none() ? qz_value_copy(container) : std::move(copy));
-    slot.stamp = stamp;
-    slot.change = change;
+    slot.mark_copy(stamp, change);
     return slot.value;
 }
 
@@ -536,7 +535,7 @@ qz_value* qz_history::catch_up(const qz_value& container) {
         qz_list_set(newest.value, static_cast<size_t>(key.num()), std::move(value));
     else
         qz_dict_set(newest.value, key, std::move(value), nullptr);
-    newest.stamp = newest.change = 0;
+    newest.clear_marks();
     return &newest.value;
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/hash_index.hpp"
 #include "core/name.hpp"
+#include "core/pool.hpp"
 #include "core/value.hpp"
 
 constexpr int QZ_HISTORY_LIMIT = 10;
@@ -88,8 +89,7 @@ public:
             // compiler may keep out of line. The dropped value goes last.
             qz_value dropped(std::move(slot.value));
             new (&slot.value) qz_value(std::move(old));
-            slot.stamp = slot.change = 0;
-            slot.text_size = WHOLE;
+            slot.clear_marks();
             return slot.value;
         }
         return push_earlier_appending(std::move(old));
@@ -115,13 +115,32 @@ public:
     bool grow_text(const qz_value& text, std::string_view tail);
 
 private:
-    static constexpr size_t WHOLE = SIZE_MAX;
+    static constexpr uint64_t WHOLE = UINT64_MAX;
+    // A kept value and two words whose meaning depends on it (a slot is 32 bytes):
+    // - a text kept as a view shows only its first `marks[0]` bytes;
+    // - a copy of a list or dictionary has its source's stamp when copied in
+    //   `marks[0]` and the latest container change then in `marks[1]`;
+    // - anything else, or a value no longer known to be either, has {WHOLE, 0}.
     struct kept {
         qz_value value;
-        uint64_t stamp = 0;        // for a copy: its source's stamp when copied
-        uint64_t change = 0;       // and the latest container change then
-        size_t text_size = WHOLE;  // for a view: how many first bytes of the text `value` it shows
+        uint64_t marks[2] = {WHOLE, 0};
+
+        bool is_view() const { return marks[0] != WHOLE && value.is_text(); }
+        size_t view_size() const { return static_cast<size_t>(marks[0]); }
+        void mark_view(size_t size) { marks[0] = size; }
+        bool copied_at(uint64_t stamp, uint64_t change) const {
+            return (value.is_list() || value.is_dict()) && marks[0] == stamp && marks[1] == change;
+        }
+        void mark_copy(uint64_t stamp, uint64_t change) {
+            marks[0] = stamp;
+            marks[1] = change;
+        }
+        void clear_marks() {
+            marks[0] = WHOLE;
+            marks[1] = 0;
+        }
     };
+    static_assert(sizeof(kept) == 32);
     // The kept value, a view first turned into a text of its own.
     static qz_value& settle(kept& slot);
     struct trail {
@@ -202,6 +221,9 @@ struct qz_scope_entry {
 };
 static_assert(sizeof(qz_scope_entry) == 32, "scopes of objects are kept in numbers");
 
+// A scope's entries: few in most scopes, made in numbers for objects.
+using qz_scope_entries = std::vector<qz_scope_entry, qz_small_allocator<qz_scope_entry>>;
+
 struct qz_scope {
     uint32_t refs = 1;
     bool is_function = false;   // a boundary for assignment (calls, initialisers, imports)
@@ -225,7 +247,7 @@ struct qz_scope {
 
 private:
     friend struct qz_scope_store;
-    std::vector<qz_scope_entry> entries_;
+    qz_scope_entries entries_;
     const qz_layout* layout_ = nullptr;  // set by qz_scope_new
     qz_hash_index<8, 32> index_;         // empty while the scope is small enough to scan
 };
