@@ -18,7 +18,7 @@ void* qz_slot_pool::carve() {
 
 namespace {
 
-constexpr size_t GRAIN = 16;
+constexpr size_t GRAIN = QZ_SMALL_ALIGN;
 constexpr size_t LARGEST = 256;
 constexpr size_t CLASSES = LARGEST / GRAIN;
 // Small enough that a class a program barely uses costs little.

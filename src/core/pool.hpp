@@ -53,8 +53,10 @@ private:
     char* end_ = nullptr;
 };
 
-// Memory for a record of `size` bytes: from the pool of its 16-byte class up
+// Memory for a record of `size` bytes: from the pool of its 8-byte class up
 // to 256 bytes, from the general allocator beyond. Freed with the same size.
+// Aligned to 8 bytes only, which every record needs (pointers, doubles).
+constexpr size_t QZ_SMALL_ALIGN = 8;
 void* qz_small_alloc(size_t size);
 void qz_small_free(void* p, size_t size) noexcept;
 
@@ -66,6 +68,7 @@ struct qz_small_allocator {
     qz_small_allocator() = default;
     template <typename U>
     qz_small_allocator(const qz_small_allocator<U>&) noexcept {}
+    static_assert(alignof(T) <= QZ_SMALL_ALIGN);
     T* allocate(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
         return static_cast<T*>(qz_small_alloc(n * sizeof(T)));
