@@ -330,6 +330,32 @@ uint64_t mix64(uint64_t x) {
     return x;
 }
 
+// Most text keys are short: their bytes are read in two overlapping loads
+// (with the length, this loses nothing) and mixed, at a fraction of the
+// standard hash's cost. Longer texts take the standard hash.
+uint64_t text_hash(std::string_view text) {
+    auto load = [](const char* p, size_t bytes) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, bytes);
+        return v;
+    };
+    const char* p = text.data();
+    size_t n = text.size();
+    uint64_t first = 0, last = 0;
+    if (n > 16) return std::hash<std::string_view>{}(text);
+    if (n >= 8) {
+        first = load(p, 8);
+        last = load(p + n - 8, 8);
+    } else if (n >= 4) {
+        first = load(p, 4);
+        last = load(p + n - 4, 4);
+    } else if (n > 0) {
+        auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+        first = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    }
+    return mix64(first ^ mix64(last + n));
+}
+
 // Equal keys hash alike; 0 and -0 compare equal, so they must hash alike too.
 size_t key_hash(const qz_value& key) {
     switch (key.kind()) {
@@ -341,7 +367,7 @@ size_t key_hash(const qz_value& key) {
             std::memcpy(&bits, &d, sizeof bits);
             return static_cast<size_t>(mix64(bits));
         }
-        default: return std::hash<std::string_view>{}(key.text());
+        default: return static_cast<size_t>(text_hash(key.text()));
     }
 }
 
