@@ -8,7 +8,12 @@
 #include <vector>
 
 // Formats follow C99 printf everywhere (MinGW builds use its C99 printf).
+// Clang (the fuzzing and web builds) checks them as printf, its only name for that.
+#if defined(__clang__)
+#define QZ_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+#else
 #define QZ_PRINTF(fmt_index, first_arg) __attribute__((format(gnu_printf, fmt_index, first_arg)))
+#endif
 
 // printf-style formatting into a new string.
 std::string qz_format(const char* fmt, ...) QZ_PRINTF(1, 2);
