@@ -442,9 +442,41 @@ void qz_history::store_free::operator()(store* block) const noexcept {
     qz_small_free(block, bytes);
 }
 
+void qz_history::drop_store() {
+    if (qz_value* only = lone()) {
+        bits_ &= MARK;
+        only->~qz_value();
+        qz_small_free(only, sizeof(qz_value));
+        return;
+    }
+    if (store* block = held()) store_free{}(block);
+    bits_ &= MARK;
+}
+
+void qz_history::widen() {
+    qz_value* only = lone();
+    if (!only) return;
+    store* block = store::make(2);
+    new (block->slots().data()) kept{std::move(*only)};
+    block->count = 1;
+    drop_store();
+    hold(block);
+}
+
+const qz_value& qz_history::push_unmarked(qz_value value) {
+    if ((bits_ & ~MARK) == 0) {
+        static_assert(alignof(qz_value) <= QZ_SMALL_ALIGN && (QZ_SMALL_ALIGN & FLAGS) == 0);
+        auto* only = new (qz_small_alloc(sizeof(qz_value))) qz_value(std::move(value));
+        bits_ |= reinterpret_cast<uintptr_t>(only) | LONE;
+        return *only;
+    }
+    return append_slot(std::move(value)).value;
+}
+
 qz_history::kept& qz_history::append_slot(qz_value value) {
     constexpr size_t limit = QZ_HISTORY_LIMIT;
     static_assert(limit < 256);
+    widen();
     if (!held()) hold(store::make(1));
     stop_following();
     if (held()->count < limit) {
@@ -476,7 +508,7 @@ void qz_history::stop_following() {
     held()->last_change->value = qz_value();
 }
 
-void qz_history::push(qz_value value) { append_slot(std::move(value)); }
+void qz_history::push(qz_value value) { push_unmarked(std::move(value)); }
 
 qz_value& qz_history::settle(kept& slot) {
     if (slot.is_view()) {
@@ -500,6 +532,7 @@ bool qz_history::grow_text(const qz_value& text, std::string_view tail) {
 }
 
 const qz_value& qz_history::push_copy(const qz_value& container) {
+    widen();
     uint64_t stamp = qz_container_stamp(container);
     uint64_t change = qz_last_container_change();
     qz_value copy;
@@ -513,13 +546,13 @@ const qz_value& qz_history::push_copy(const qz_value& container) {
 }
 
 const qz_value& qz_history::push_earlier_appending(qz_value old) {
-    if (!old.is_list() && !old.is_dict()) return append_slot(std::move(old)).value;
-    if (old.heap()->refs == 1 && !qz_holds_containers(old)) return append_slot(std::move(old)).value;
+    if (!old.is_list() && !old.is_dict()) return push_unmarked(std::move(old));
+    if (old.heap()->refs == 1 && !qz_holds_containers(old)) return push_unmarked(std::move(old));
     return push_copy(old);
 }
 
 qz_value* qz_history::catch_up(const qz_value& container) {
-    if (empty() || !held()->following) return nullptr;
+    if (!held() || held()->count == 0 || !held()->following) return nullptr;
     held()->following = false;
     trail* t = held()->last_change.get();
     qz_value key = std::move(t->key);
@@ -541,6 +574,7 @@ qz_value* qz_history::catch_up(const qz_value& container) {
 
 void qz_history::follow(const qz_value& container, qz_value key, const qz_value& value) {
     if (empty()) return;
+    widen();
     bool nested = value.is_list() || value.is_dict();
     if (nested && (value.heap()->refs != 2 || qz_holds_containers(value))) return;
     if (!held()->last_change) held()->last_change.reset(new trail{});

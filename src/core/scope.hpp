@@ -46,30 +46,34 @@ public:
     qz_history(qz_history&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
     qz_history& operator=(qz_history&& other) noexcept {
         if (this != &other) {
-            drop_store();
+            release();
             bits_ = std::exchange(other.bits_, 0);
         }
         return *this;
     }
-    ~qz_history() { drop_store(); }
+    ~qz_history() { release(); }
 
     // One bit the owner may use (a scope entry keeps its local mark here, so
     // that an entry is 32 bytes); it moves with the history.
-    bool owner_mark() const { return (bits_ & 1) != 0; }
-    void set_owner_mark() { bits_ |= 1; }
+    bool owner_mark() const { return (bits_ & MARK) != 0; }
+    void set_owner_mark() { bits_ |= MARK; }
 
-    bool empty() const { return !held() || held()->count == 0; }
-    size_t size() const { return held() ? held()->count : 0; }
+    bool empty() const { return !lone() && (!held() || held()->count == 0); }
+    size_t size() const { return lone() ? 1 : held() ? held()->count : 0; }
     // The i-th value, oldest first.
-    const qz_value& operator[](size_t i) const { return settle(held()->at(i)); }
+    const qz_value& operator[](size_t i) const { return lone() ? *lone() : settle(held()->at(i)); }
     // The newest value, or null.
-    const qz_value* newest() const { return empty() ? nullptr : &settle(held()->newest()); }
-    qz_value* newest() { return empty() ? nullptr : &settle(held()->newest()); }
+    const qz_value* newest() const { return const_cast<qz_history*>(this)->newest(); }
+    qz_value* newest() {
+        if (qz_value* only = lone()) return only;
+        return empty() ? nullptr : &settle(held()->newest());
+    }
 
     // Calls `visit` on each kept value as stored, in no set order, settling
     // nothing: a view shows as the text record it is a part of.
     template <typename Visit>
     void for_each_stored(Visit visit) const {
+        if (const qz_value* only = lone()) visit(*only);
         if (held())
             for (const kept& slot : held()->slots()) visit(slot.value);
     }
@@ -179,13 +183,23 @@ private:
     kept& append_slot(qz_value value);
     void stop_following();
     const qz_value& push_earlier_appending(qz_value old);
-    store* held() const { return reinterpret_cast<store*>(bits_ & ~uintptr_t{1}); }
-    void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & 1); }
-    void drop_store() {
-        if (store* block = held()) store_free{}(block);
-        bits_ &= 1;
+    // Appends a value that needs no marks: alone, as the first one.
+    const qz_value& push_unmarked(qz_value value);
+    // Moves a lone value into a store, as the history needs one.
+    void widen();
+
+    // What the history holds, with the owner's mark in bit 0: nothing, a
+    // store, or (LONE in bit 1) a single earlier value in a block of its own.
+    // Most variables that change change once, an object's field say: a lone
+    // value costs them 16 bytes where the smallest store costs 48.
+    static constexpr uintptr_t MARK = 1, LONE = 2, FLAGS = MARK | LONE;
+    store* held() const { return bits_ & LONE ? nullptr : reinterpret_cast<store*>(bits_ & ~FLAGS); }
+    qz_value* lone() const { return bits_ & LONE ? reinterpret_cast<qz_value*>(bits_ & ~FLAGS) : nullptr; }
+    void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & MARK); }
+    void drop_store();
+    void release() {
+        if (bits_ & ~MARK) drop_store();
     }
-    // The store's address (aligned, so its lowest bit is free) and the owner's mark in bit 0.
     uintptr_t bits_ = 0;
 };
 

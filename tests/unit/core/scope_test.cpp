@@ -386,6 +386,36 @@ TEST(Scope, FullHistoryTakesPlainValuesInPlace) {
     EXPECT_EQ(history[8].kind(), QZ_LIST);
 }
 
+// The first earlier value stands alone; whatever comes next (a view of a
+// grown text, a container's copy, a plain value) keeps it as the oldest, and
+// the owner's mark stays through every change of storage.
+TEST(Scope, HistoryGrowsFromALoneValue) {
+    qz_history history;
+    history.set_owner_mark();
+    history.push_earlier(num(1));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.newest()->num(), 1);
+
+    qz_value text = qz_make_text(std::string("a"));
+    ASSERT_TRUE(history.grow_text(text, "b"));
+    qz_value list = qz_make_list();
+    qz_list_push(list, num(5));
+    history.push_copy(list);
+    qz_list_set(list, 0, num(6));
+    history.push_earlier(num(2));
+
+    ASSERT_EQ(history.size(), 4u);
+    EXPECT_EQ(history[0].num(), 1);
+    EXPECT_EQ(history[1].text(), "a");
+    EXPECT_EQ(qz_list_get(history[2], 0).num(), 5);
+    EXPECT_EQ(history[3].num(), 2);
+    EXPECT_TRUE(history.owner_mark());
+
+    qz_history moved = std::move(history);
+    EXPECT_TRUE(moved.owner_mark());
+    EXPECT_EQ(moved.size(), 4u);
+}
+
 // Records that hold each other are freed by the cycle check once nothing
 // else holds them, and left alone, counts unchanged, while something does.
 // Each structure below holds `probe`: freeing it brings the probe's count back to 1.
