@@ -63,10 +63,10 @@ std::vector<std::string> name_candidates(const std::string& typed, const qz_scop
     const qz_scope* global = scope;
     while (global && global->parent) global = global->parent.get();
     auto add_names = [&](const qz_scope* s) {
-        for (const qz_scope_entry& e : s->entries()) {
-            std::string word = qz_underscored(qz_name_text(e.name));
+        s->for_each_entry([&](qz_name name, const qz_scope_entry&) {
+            std::string word = qz_underscored(qz_name_text(name));
             if (starts_with(word, typed)) add_unique(out, std::move(word));
-        }
+        });
     };
     for (const qz_scope* s = scope; s && s != global; s = s->parent.get()) add_names(s);
     for (int i = 0; QZ_KEYWORDS[i]; ++i)

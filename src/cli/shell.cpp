@@ -106,10 +106,10 @@ void cmd_vars(shell_session& s, const command_words&) {
     }
     qz_out_styled("\n  Scope Variables:", "bright_cyan", true);
     bool colour = qz_colors_enabled(stdout);
-    for (const qz_scope_entry& e : s.scope->entries()) {
+    s.scope->for_each_entry([&](qz_name name, const qz_scope_entry& e) {
         std::string shown = colour ? qz_highlight_value(e.value, true) : qz_value_repr(e.value);
-        out_text("    " + qz_name_text(e.name) + " (" + qz_type_name(e.value) + ") = " + shown + "\n");
-    }
+        out_text("    " + qz_name_text(name) + " (" + qz_type_name(e.value) + ") = " + shown + "\n");
+    });
     out_text("\n");
 }
 

@@ -240,15 +240,15 @@ private:
         out_ += name;
         bool first = true;
         if (o->scope) {
-            for (const qz_scope_entry& e : o->scope->entries()) {
-                if (hidden_field(e.name)) continue;
+            o->scope->for_each_entry([&](qz_name field, const qz_scope_entry& e) {
+                if (hidden_field(field)) return;
                 if (!first) out_ += ',';
                 first = false;
                 out_ += ' ';
-                append_underscored(out_, qz_name_text(e.name));
+                append_underscored(out_, qz_name_text(field));
                 out_ += '=';
                 value(e.value, false);
-            }
+            });
         }
         out_ += '>';
         stack_.leave();

@@ -3,8 +3,16 @@
 #include <new>
 #include <unordered_map>
 
+// The names of a line of layouts, each one binding on from the one before:
+// a layout of `count` entries has the first `count` names. Only the last
+// layout of the line extends it, so a scope's growing layouts share one run.
+struct qz_name_run {
+    std::vector<qz_name> names;
+};
+
 struct qz_layout {
-    uint32_t count = 0;  // entries in a scope of this layout
+    uint32_t count = 0;                // entries in a scope of this layout
+    const qz_name_run* run = nullptr;  // their names; null while there are none
     // The layouts one binding on, by the name bound: a small table indexed by
     // the name's hash, backed by the big table for names that collide there.
     // A memo, so it may change on a const layout.
@@ -33,9 +41,25 @@ const qz_layout* layout_from_table(const qz_layout* from, qz_name name) {
     auto at = table->find({from, name});
     if (at != table->end()) return at->second;
     if (table->size() >= LAYOUT_LIMIT) return &g_unshared_layout;
-    const qz_layout* next = new qz_layout{from->count + 1};
+    // Layouts are never freed, nor are their runs.
+    auto* run = const_cast<qz_name_run*>(from->run);
+    if (!run || run->names.size() != from->count) {
+        // Another name already follows this layout's on its run: a run of its own.
+        auto* branch = new qz_name_run;
+        if (run) branch->names.assign(run->names.begin(), run->names.begin() + from->count);
+        run = branch;
+    }
+    run->names.push_back(name);
+    const qz_layout* next = new qz_layout{from->count + 1, run};
     table->emplace(layout_key{from, name}, next);
     return next;
+}
+
+// The names of scopes whose layout is the unshared one, which holds none.
+std::unordered_map<const qz_scope*, std::vector<qz_name>>& unshared_names() {
+    // Never destroyed: scopes may die during exit.
+    static auto* names = new std::unordered_map<const qz_scope*, std::vector<qz_name>>;
+    return *names;
 }
 
 // The layout of a scope of layout `from` once it binds `name`.
@@ -58,23 +82,31 @@ struct qz_scope_store {
     static qz_scope_entries& entries(qz_scope* s) { return s->entries_; }
     static qz_hash_index<8, 32>& index(qz_scope* s) { return s->index_; }
 
+    // The scope's names in binding order.
+    static const qz_name* names(const qz_scope* s) {
+        if (s->layout_ == &g_unshared_layout) return unshared_names().at(s).data();
+        return s->layout_->run ? s->layout_->run->names.data() : nullptr;
+    }
+
     static qz_scope_entry* find(qz_scope* s, qz_name name) {
         auto& entries = s->entries_;
+        if (entries.empty()) return nullptr;
+        const qz_name* bound = names(s);
         size_t hint = name->slot_hint;
-        if (hint < entries.size() && entries[hint].name == name) return &entries[hint];
-        qz_scope_entry* found = nullptr;
+        if (hint < entries.size() && bound[hint] == name) return &entries[hint];
+        ptrdiff_t at = -1;
         if (!s->index_.active()) {
-            for (qz_scope_entry& e : entries)
-                if (e.name == name) {
-                    found = &e;
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (bound[i] == name) {
+                    at = static_cast<ptrdiff_t>(i);
                     break;
                 }
         } else {
-            ptrdiff_t at = s->index_.find(name->hash, [&](size_t i) { return entries[i].name == name; });
-            if (at >= 0) found = &entries[static_cast<size_t>(at)];
+            at = s->index_.find(name->hash, [&](size_t i) { return bound[i] == name; });
         }
-        if (found) name->slot_hint = static_cast<uint32_t>(found - entries.data());
-        return found;
+        if (at < 0) return nullptr;
+        name->slot_hint = static_cast<uint32_t>(at);
+        return &entries[static_cast<size_t>(at)];
     }
 
     // Drops the scope's values and histories. Released one entry at a time:
@@ -95,12 +127,29 @@ struct qz_scope_store {
         // Call scopes mostly hold a few names: one allocation instead of three growth steps.
         if (entries.capacity() == 0) entries.reserve(4);
         qz_scope_entry& e = entries.emplace_back();
-        e.name = name;
         if (local) e.make_local();
         if (!s->parent) name->bound_in_root = true;
-        s->layout_ = layout_after(s->layout_, name);
-        s->index_.after_append(entries.size(), [&](size_t i) { return entries[i].name->hash; });
+        name_next(s, name);
+        const qz_name* bound = names(s);
+        s->index_.after_append(entries.size(), [&](size_t i) { return bound[i]->hash; });
         return &entries.back();
+    }
+
+    // The scope's layout once it binds `name`; past the last shared layout,
+    // the scope keeps its names itself.
+    static void name_next(qz_scope* s, qz_name name) {
+        const qz_layout* before = s->layout_;
+        s->layout_ = layout_after(before, name);
+        if (s->layout_ != &g_unshared_layout) return;
+        std::vector<qz_name>& own = unshared_names()[s];
+        if (before != &g_unshared_layout && before->run)
+            own.assign(before->run->names.begin(), before->run->names.begin() + before->count);
+        own.push_back(name);
+    }
+
+    // Forgets the names the scope kept itself, as it is freed or made empty.
+    static void forget_names(qz_scope* s) {
+        if (s->layout_ == &g_unshared_layout) unshared_names().erase(s);
     }
 };
 
@@ -139,6 +188,7 @@ void let_go_of_parent(qz_scope* s) {
 
 void recycle(qz_scope* s) {
     qz_scope_entries& entries = qz_scope_store::entries(s);
+    qz_scope_store::forget_names(s);
     if (g_pool.size >= SCOPE_POOL_LIMIT || qz_scope_store::index(s).active() || entries.capacity() > 16) {
         delete s;
         return;
@@ -185,6 +235,8 @@ void qz_destroy(qz_scope* scope) {
     g_scope_pending = nullptr;
 }
 
+qz_name qz_scope::name_at(size_t index) const { return qz_scope_store::names(this)[index]; }
+
 qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name) {
     if (!scope || !name) return nullptr;
     return qz_scope_store::find(scope, name);
@@ -226,7 +278,6 @@ void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const
     if (entries.capacity() < entries.size() + names.size()) entries.reserve(entries.size() + names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         qz_scope_entry& e = entries.emplace_back();
-        e.name = names[i];
         e.make_local();
         e.value = values[i];
     }
@@ -254,7 +305,7 @@ const qz_value* qz_scope_resolve_and_remember(qz_scope* scope, qz_name name, qz_
         if (!e) continue;
         if (cacheable) {
             seen.depth = depth;
-            seen.index = static_cast<uint32_t>(e - qz_scope_store::entries(s).data());
+            seen.offset = s->offset_of(e);
             cache = seen;
         }
         return &e->value;
@@ -266,7 +317,7 @@ void qz_lookup_cache_remember_own(qz_lookup_cache& cache, const qz_scope* scope,
     if (scope->layout() == &g_unshared_layout) return;
     cache = qz_lookup_cache();
     cache.layouts[0] = scope->layout();
-    cache.index = static_cast<uint32_t>(entry - scope->entries().data());
+    cache.offset = scope->offset_of(entry);
 }
 
 bool qz_scope_contains(qz_scope* scope, qz_name name) { return qz_scope_lookup(scope, name).entry != nullptr; }
@@ -339,7 +390,7 @@ namespace {
 // A chain of other layouts, or a name bound somewhere the layouts cannot
 // tell (an enclosing scope's entry whose local mark may change), misses.
 qz_binding bind_as_remembered(qz_scope* scope, qz_name name, bool local, const qz_lookup_cache& cache) {
-    if (cache.index == qz_lookup_cache::ABSENT) {
+    if (cache.offset == qz_lookup_cache::ABSENT) {
         if (!scope->is_function && !local) return {};
         const qz_layout* before = cache.layouts[0];
         if (scope->layout() == before) {
@@ -385,13 +436,13 @@ void remember_binding(qz_lookup_cache& cache, qz_scope* scope, qz_name name, boo
         const qz_scope* last = local ? scope : qz_scope_root(scope);
         if (!remember_chain(cache, scope, last)) return;
         cache.layouts[0] = before;
-        cache.index = qz_lookup_cache::ABSENT;
+        cache.offset = qz_lookup_cache::ABSENT;
         return;
     }
     if (binding.scope == scope) return qz_lookup_cache_remember_own(cache, scope, binding.entry);
     bool from_parent = !scope->is_function && binding.scope == scope->parent.get();
     if (!local && (scope->is_function || from_parent) && remember_chain(cache, scope, binding.scope))
-        cache.index = static_cast<uint32_t>(binding.entry - binding.scope->entries().data());
+        cache.offset = binding.scope->offset_of(binding.entry);
 }
 
 }  // namespace

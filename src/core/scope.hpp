@@ -54,7 +54,7 @@ public:
     ~qz_history() { release(); }
 
     // One bit the owner may use (a scope entry keeps its local mark here, so
-    // that an entry is 32 bytes); it moves with the history.
+    // that an entry is 24 bytes); it moves with the history.
     bool owner_mark() const { return (bits_ & MARK) != 0; }
     void set_owner_mark() { bits_ |= MARK; }
 
@@ -206,7 +206,8 @@ private:
 // The names a scope holds, in binding order. Scopes that bound the same names
 // in the same order share one layout record (a call scope of a function binds
 // its parameters and locals in the same order each time), so equal layouts
-// mean the same names at the same places. Layouts live as long as the process.
+// mean the same names at the same places, and the layout holds the names for
+// all of them. Layouts live as long as the process.
 struct qz_layout;
 
 // What a name read found last time: the layouts of the scopes it walked, the
@@ -221,11 +222,14 @@ struct qz_lookup_cache {
     static constexpr uint32_t ABSENT = UINT32_MAX;
     const qz_layout* layouts[DEPTH] = {};  // no scope has a null layout: empty never matches
     uint32_t depth = 0;                    // layouts[depth] belongs to the scope holding the name
-    uint32_t index = 0;
+    // Where the entry is in the holder's entry array, in bytes: reading it
+    // needs no multiplying.
+    uint32_t offset = 0;
 };
 
+// A variable of a scope. Its name is the scope's layout's (qz_scope::name_at),
+// the same for every scope of that layout.
 struct qz_scope_entry {
-    qz_name name;
     qz_value value;
     qz_history history;
 
@@ -233,7 +237,7 @@ struct qz_scope_entry {
     bool local() const { return history.owner_mark(); }
     void make_local() { history.set_owner_mark(); }
 };
-static_assert(sizeof(qz_scope_entry) == 32, "scopes of objects are kept in numbers");
+static_assert(sizeof(qz_scope_entry) == 24, "scopes of objects are kept in numbers");
 
 // A scope's entries: few in most scopes, made in numbers for objects.
 using qz_scope_entries = std::vector<qz_scope_entry, qz_small_allocator<qz_scope_entry>>;
@@ -251,13 +255,32 @@ struct qz_scope {
 
     // The scope's own entries in binding order, for walking; valid until an entry is added.
     std::span<const qz_scope_entry> entries() const { return {entries_.data(), entries_.size()}; }
+    // The name of the own entry at `index`.
+    qz_name name_at(size_t index) const;
+    // Calls visit(name, entry) on each own entry in binding order; nothing may
+    // add entries to this scope meanwhile.
+    template <typename Visit>
+    void for_each_entry(Visit visit) const {
+        for (size_t i = 0; i < entries_.size(); ++i) visit(name_at(i), entries_[i]);
+    }
     // Room for `count` entries without growing (call scopes know their parameter count).
     void reserve(size_t count) {
         if (entries_.capacity() < count) entries_.reserve(count);
     }
     const qz_layout* layout() const { return layout_; }
-    // The own entry at `index`, which a lookup cache matching the layout names.
-    qz_scope_entry& entry_at(uint32_t index) { return entries_[index]; }
+    // The own entry `offset` bytes into the entry array, which a lookup cache
+    // matching the layout names.
+    qz_scope_entry& entry_at(uint32_t offset) {
+        return *reinterpret_cast<qz_scope_entry*>(reinterpret_cast<char*>(entries_.data()) + offset);
+    }
+    const qz_scope_entry& entry_at(uint32_t offset) const {
+        return *reinterpret_cast<const qz_scope_entry*>(reinterpret_cast<const char*>(entries_.data()) + offset);
+    }
+    // The offset of one of the scope's own entries, for a lookup cache.
+    uint32_t offset_of(const qz_scope_entry* entry) const {
+        return static_cast<uint32_t>(reinterpret_cast<const char*>(entry) -
+                                     reinterpret_cast<const char*>(entries_.data()));
+    }
 
 private:
     friend struct qz_scope_store;
@@ -319,7 +342,7 @@ inline const qz_scope* qz_lookup_cache_holder(const qz_scope* scope, const qz_lo
 // on the chain differ from the remembered ones.
 inline const qz_value* qz_lookup_cache_find(const qz_scope* scope, const qz_lookup_cache& cache) {
     const qz_scope* holder = qz_lookup_cache_holder(scope, cache);
-    return holder ? &holder->entries()[cache.index].value : nullptr;
+    return holder ? &holder->entry_at(cache.offset).value : nullptr;
 }
 
 // The entry, with its scope, that the cache remembers for a read in `scope`
@@ -328,7 +351,7 @@ inline qz_binding qz_lookup_cache_binding(qz_scope* scope, const qz_lookup_cache
     // The holder is on the chain of `scope`, which the caller may change.
     auto* holder = const_cast<qz_scope*>(qz_lookup_cache_holder(scope, cache));
     if (!holder) return {};
-    return {holder, &holder->entry_at(cache.index), false};
+    return {holder, &holder->entry_at(cache.offset), false};
 }
 
 // As qz_scope_resolve, and the cache remembers the answer for the next read.
@@ -355,8 +378,8 @@ const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name 
 // The scope's own entry that the cache remembers, or null when the remembered
 // entry is not one of the scope's own or the scope's layout differs.
 inline qz_scope_entry* qz_lookup_cache_own(qz_scope* scope, const qz_lookup_cache& cache) {
-    bool own = cache.depth == 0 && cache.index != qz_lookup_cache::ABSENT && scope->layout() == cache.layouts[0];
-    return own ? &scope->entry_at(cache.index) : nullptr;
+    bool own = cache.depth == 0 && cache.offset != qz_lookup_cache::ABSENT && scope->layout() == cache.layouts[0];
+    return own ? &scope->entry_at(cache.offset) : nullptr;
 }
 
 // The entry an assignment of the name in `scope` writes to, created when needed:

@@ -323,12 +323,12 @@ qz_name module_binding_name(const std::string& path) {
 [[gnu::noinline]] void exec_inspect(qz_scope* scope) {
     qz_write_terminal("=== Scope Inspector ===", false);
     for (qz_scope* s = scope; s; s = s->parent.get()) {
-        for (const qz_scope_entry& e : s->entries()) {
-            std::string line = qz_format("  %s (%s) = ", e.name->text.c_str(), qz_type_name(e.value));
+        s->for_each_entry([](qz_name name, const qz_scope_entry& e) {
+            std::string line = qz_format("  %s (%s) = ", name->text.c_str(), qz_type_name(e.value));
             line += qz_value_repr(e.value);
             if (line.size() >= QZ_LONG_MESSAGE_SIZE) line.resize(QZ_LONG_MESSAGE_SIZE - 1);
             qz_write_terminal(line, false);
-        }
+        });
     }
 }
 

@@ -102,13 +102,13 @@ struct ranking {
 };
 
 void rank_scope(qz_scope* scope, const std::string& q, double threshold, ranking& r) {
-    for (const qz_scope_entry& e : scope->entries()) {
-        std::string c = qz_norm_ident(e.name->text);
-        if (c.empty()) continue;
-        if (q.size() <= 4 && !short_name_admitted(q, c)) continue;
+    scope->for_each_entry([&](qz_name name, const qz_scope_entry&) {
+        std::string c = qz_norm_ident(name->text);
+        if (c.empty()) return;
+        if (q.size() <= 4 && !short_name_admitted(q, c)) return;
         double score = similarity_score(q, c);
-        if (score >= threshold) r.offer(e.name, score);
-    }
+        if (score >= threshold) r.offer(name, score);
+    });
 }
 
 void say_suggestion(const std::string& line) { qz_write_terminal(line, false); }

@@ -251,8 +251,9 @@ qz_mutation qz_interpreter_begin_mutation(qz_interpreter* interp, const qz_value
     if (!interp || interp->watchers.empty()) return change;
     change.container = container;
     for (qz_scope* s : watched_scopes(interp))
-        for (const qz_scope_entry& e : s->entries())
-            if (e.value.same_record(container)) change.sites.push_back({qz_scope_ref::share(s), e.name});
+        s->for_each_entry([&](qz_name name, const qz_scope_entry& e) {
+            if (e.value.same_record(container)) change.sites.push_back({qz_scope_ref::share(s), name});
+        });
     if (change.sites.empty() || !keeps_history(container)) return change;
     if (change.sites.size() > 1) {
         change.before = qz_value_copy(container);

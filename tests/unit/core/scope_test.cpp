@@ -112,7 +112,7 @@ TEST(Scope, BigScopesKeepOrderAndFindEveryName) {
     ASSERT_EQ(s->entries().size(), static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         std::string name = "name" + std::to_string(i);
-        EXPECT_EQ(qz_name_text(s->entries()[static_cast<size_t>(i)].name), name);
+        EXPECT_EQ(qz_name_text(s->name_at(static_cast<size_t>(i))), name);
         ASSERT_EQ(value_of(s.get(), name.c_str()), i);
     }
     EXPECT_EQ(qz_scope_find_own(s.get(), nm("missing")), nullptr);
@@ -384,6 +384,35 @@ TEST(Scope, FullHistoryTakesPlainValuesInPlace) {
     EXPECT_EQ(history.newest()->num(), 21);
     EXPECT_EQ(history.catch_up(live), nullptr);
     EXPECT_EQ(history[8].kind(), QZ_LIST);
+}
+
+// Past a limit on shared layouts (a program binding ever new orders of
+// names), a scope keeps its names itself: from the first name that does not
+// fit, with the names it had before, through the hash index of a big scope.
+TEST(Scope, ScopesPastTheSharedLayoutsKeepTheirNames) {
+    const int count = 70000;  // more layouts than are shared
+    auto name = [](const char* stem, int i) { return std::string(stem) + std::to_string(i); };
+    qz_scope_ref s = qz_scope_new(nullptr);
+    for (int i = 0; i < count; ++i) qz_scope_set_any(s.get(), nm(name("n", i).c_str()), num(i), false);
+    ASSERT_EQ(s->entries().size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; i += 997) {
+        EXPECT_EQ(qz_name_text(s->name_at(static_cast<size_t>(i))), name("n", i));
+        EXPECT_EQ(value_of(s.get(), name("n", i).c_str()), i);
+    }
+    EXPECT_EQ(value_of(s.get(), name("n", count - 1).c_str()), count - 1);
+
+    // A scope that starts on shared layouts turns to its own names midway.
+    qz_scope_ref t = qz_scope_new(nullptr);
+    qz_scope_set_any(t.get(), nm("n0"), num(10), false);
+    qz_scope_set_any(t.get(), nm("n1"), num(11), false);
+    qz_scope_set_any(t.get(), nm("other"), num(12), false);
+    qz_scope_set_any(t.get(), nm("more"), num(13), false);
+    ASSERT_EQ(t->entries().size(), 4u);
+    const char* expected[] = {"n0", "n1", "other", "more"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(qz_name_text(t->name_at(i)), expected[i]);
+        EXPECT_EQ(value_of(t.get(), expected[i]), 10 + static_cast<double>(i));
+    }
 }
 
 // The first earlier value stands alone; whatever comes next (a view of a
