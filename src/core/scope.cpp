@@ -82,21 +82,30 @@ struct qz_scope_store {
     static qz_scope_entries& entries(qz_scope* s) { return s->entries_; }
     static qz_hash_index<8, 32>& index(qz_scope* s) { return s->index_; }
 
-    // The scope's names in binding order.
+    // The scope's names in binding order. Only the layouts of scopes that
+    // have names, bar the unshared one, have a run.
     static const qz_name* names(const qz_scope* s) {
-        if (s->layout_ == &g_unshared_layout) return unshared_names().at(s).data();
-        return s->layout_->run ? s->layout_->run->names.data() : nullptr;
+        if (const qz_name_run* run = s->layout_->run) return run->names.data();
+        return own_names(s);
+    }
+    [[gnu::noinline]] static const qz_name* own_names(const qz_scope* s) {
+        return s->layout_ == &g_unshared_layout ? unshared_names().at(s).data() : nullptr;
     }
 
     static qz_scope_entry* find(qz_scope* s, qz_name name) {
-        auto& entries = s->entries_;
-        if (entries.empty()) return nullptr;
-        const qz_name* bound = names(s);
         size_t hint = name->slot_hint;
-        if (hint < entries.size() && bound[hint] == name) return &entries[hint];
+        if (hint < s->entries_.size() && names(s)[hint] == name) return &s->entries_[hint];
+        return find_searching(s, name);
+    }
+
+    [[gnu::noinline]] static qz_scope_entry* find_searching(qz_scope* s, qz_name name) {
+        auto& entries = s->entries_;
+        size_t count = entries.size();
+        if (count == 0) return nullptr;
+        const qz_name* bound = names(s);
         ptrdiff_t at = -1;
         if (!s->index_.active()) {
-            for (size_t i = 0; i < entries.size(); ++i)
+            for (size_t i = 0; i < count; ++i)
                 if (bound[i] == name) {
                     at = static_cast<ptrdiff_t>(i);
                     break;
@@ -235,7 +244,7 @@ void qz_destroy(qz_scope* scope) {
     g_scope_pending = nullptr;
 }
 
-qz_name qz_scope::name_at(size_t index) const { return qz_scope_store::names(this)[index]; }
+const qz_name* qz_scope::names() const { return qz_scope_store::names(this); }
 
 qz_scope_entry* qz_scope_find_own(qz_scope* scope, qz_name name) {
     if (!scope || !name) return nullptr;

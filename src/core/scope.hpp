@@ -255,13 +255,15 @@ struct qz_scope {
 
     // The scope's own entries in binding order, for walking; valid until an entry is added.
     std::span<const qz_scope_entry> entries() const { return {entries_.data(), entries_.size()}; }
-    // The name of the own entry at `index`.
-    qz_name name_at(size_t index) const;
+    // The names of the own entries, in binding order (null while there are none).
+    const qz_name* names() const;
+    qz_name name_at(size_t index) const { return names()[index]; }
     // Calls visit(name, entry) on each own entry in binding order; nothing may
     // add entries to this scope meanwhile.
     template <typename Visit>
     void for_each_entry(Visit visit) const {
-        for (size_t i = 0; i < entries_.size(); ++i) visit(name_at(i), entries_[i]);
+        const qz_name* bound = names();
+        for (const qz_scope_entry& e : entries_) visit(*bound++, e);
     }
     // Room for `count` entries without growing (call scopes know their parameter count).
     void reserve(size_t count) {
