@@ -75,6 +75,16 @@ bool walked_kind(qz_kind kind) {
     return kind == QZ_LIST || kind == QZ_DICT || kind == QZ_FUNCTION || kind == QZ_BLUEPRINT || kind == QZ_OBJECT;
 }
 
+// Calls visit(value) on every value the scope holds: its variables' values
+// and the earlier values they keep.
+template <typename Visit>
+void for_each_scope_value(const qz_scope* scope, Visit&& visit) {
+    for (const qz_scope_entry& e : scope->entries()) {
+        visit(e.value);
+        e.history.for_each_stored(visit);
+    }
+}
+
 // Calls visit(node) once for each reference the record holds to a record the check walks.
 template <typename Visit>
 void for_each_reference(const node& from, Visit&& visit) {
@@ -86,10 +96,7 @@ void for_each_reference(const node& from, Visit&& visit) {
     };
     if (from.scope) {
         scope(from.scope->parent.get());
-        for (const qz_scope_entry& e : from.scope->entries()) {
-            value(e.value);
-            e.history.for_each_stored(value);
-        }
+        for_each_scope_value(from.scope, value);
         return;
     }
     switch (from.record->kind) {
@@ -257,16 +264,15 @@ bool reserve(std::vector<node>& v, size_t count) {
 // Frees records held only by each other, each kept by one extra reference
 // the caller took. They are marked listed while their values go, so that
 // nothing lists them again.
-void free_garbage(const node* garbage, size_t count) {
-    std::span<const node> all{garbage, count};
-    for (const node& n : all) n.set_listed(true);
-    for (const node& n : all) {
+void free_garbage(std::span<const node> garbage) {
+    for (const node& n : garbage) n.set_listed(true);
+    for (const node& n : garbage) {
         if (n.scope)
             qz_scope_drop_values(n.scope);
         else if (n.record->kind == QZ_LIST || n.record->kind == QZ_DICT)
             qz_empty_container(n.record);
     }
-    for (const node& n : all) n.release();
+    for (const node& n : garbage) n.release();
 }
 
 // The cycle most records are in: a scope (an object's, or a call's that made
@@ -287,7 +293,7 @@ public:
         for (const node& n : members()) ++n.refs();
         root.set_listed(false);
         --root.refs();
-        free_garbage(members_, size_);
+        free_garbage(members());
         return true;
     }
 
@@ -310,10 +316,7 @@ private:
                                                  static_cast<qz_function_rec*>(h)->closure.get() == scope);
             if (member) fits = held_from_scope(h);
         };
-        for (const qz_scope_entry& e : scope->entries()) {
-            count(e.value);
-            e.history.for_each_stored(count);
-        }
+        for_each_scope_value(scope, count);
         return fits;
     }
 
@@ -375,7 +378,7 @@ void check(const std::vector<node>& roots) {
         else
             --root.refs();
     }
-    free_garbage(garbage.data(), garbage.size());
+    free_garbage(garbage);
 }
 
 // Called while a reference is released, so it cannot fail: a record that

@@ -45,11 +45,12 @@ struct qz_error {
 
     bool ok() const { return kind == QZ_OK; }
     bool failed() const { return kind != QZ_OK; }
-    // Holds nothing but its kind: what a statement finds when it starts.
-    bool bare() const {
-        return !pos.src && title.empty() && message.empty() && !has_value && !value.is_heap() && !has_return_value &&
-               !return_value.is_heap();
+    // Holds nothing but its kind and a returned value.
+    bool nothing_but_return() const {
+        return !pos.src && title.empty() && message.empty() && !has_value && !value.is_heap();
     }
+    // Holds nothing but its kind: what a statement finds when it starts.
+    bool bare() const { return nothing_but_return() && !has_return_value && !return_value.is_heap(); }
 };
 
 // err becomes QZ_OK with every field cleared. Returns err.
@@ -90,9 +91,7 @@ bool qz_take_interrupt(qz_error& err);
 qz_value qz_error_take_return_rest(qz_error& err);
 inline qz_value qz_error_take_return(qz_error& err) {
     // A return signal holds nothing else unless a position was given to it on the way.
-    if (!err.has_return_value || err.pos.src || !err.message.empty() || !err.title.empty() || err.has_value ||
-        err.value.is_heap())
-        return qz_error_take_return_rest(err);
+    if (!err.has_return_value || !err.nothing_but_return()) return qz_error_take_return_rest(err);
     err.kind = QZ_OK;
     err.has_return_value = false;
     return std::move(err.return_value);

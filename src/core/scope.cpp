@@ -606,8 +606,8 @@ const qz_value& qz_history::push_copy(const qz_value& container) {
 }
 
 const qz_value& qz_history::push_earlier_appending(qz_value old) {
-    if (!old.is_list() && !old.is_dict()) return push_unmarked(std::move(old));
-    if (old.heap()->refs == 1 && !qz_holds_containers(old)) return push_unmarked(std::move(old));
+    bool unchanging = !old.is_list() && !old.is_dict();
+    if (unchanging || (old.heap()->refs == 1 && !qz_holds_containers(old))) return push_unmarked(std::move(old));
     return push_copy(old);
 }
 

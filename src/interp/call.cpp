@@ -4,7 +4,6 @@
 #include "core/text.hpp"
 #include "interp/builtin.hpp"
 #include "interp/interp_internal.hpp"
-#include "platform/os.hpp"
 
 namespace {
 

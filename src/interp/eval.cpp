@@ -202,7 +202,7 @@ qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* sc
         qz_value result = number_operator(op, x, y);
         if (!result.is_none()) return result;
         if (op != QZ_OP_IN && op != QZ_OP_NOT_IN) {
-            double r = qz_interpreter_arith(op, x, y, &err);
+            double r = qz_interpreter_arith_checked(op, x, y, &err);
             if (err.failed()) return failed_at(err, node);
             return qz_make_number(r);
         }

@@ -405,10 +405,6 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Runs one statement of a list.
 inline void exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                       int loop_depth) {
