@@ -75,13 +75,17 @@ bool walked_kind(qz_kind kind) {
     return kind == QZ_LIST || kind == QZ_DICT || kind == QZ_FUNCTION || kind == QZ_BLUEPRINT || kind == QZ_OBJECT;
 }
 
-// Calls visit(value) on every value the scope holds: its variables' values
-// and the earlier values they keep.
+// Calls visit(record) on every heap record the scope holds: an instance's
+// object, its variables' values and the earlier values they keep.
 template <typename Visit>
-void for_each_scope_value(const qz_scope* scope, Visit&& visit) {
+void for_each_scope_record(const qz_scope* scope, Visit&& visit) {
+    if (scope->holds_self) visit(static_cast<qz_heap*>(scope->object));
+    auto value = [&](const qz_value& v) {
+        if (qz_heap* h = v.heap()) visit(h);
+    };
     for (const qz_scope_entry& e : scope->entries()) {
-        visit(e.value);
-        e.history.for_each_stored(visit);
+        value(e.value);
+        e.history.for_each_stored(value);
     }
 }
 
@@ -96,7 +100,9 @@ void for_each_reference(const node& from, Visit&& visit) {
     };
     if (from.scope) {
         scope(from.scope->parent.get());
-        for_each_scope_value(from.scope, value);
+        for_each_scope_record(from.scope, [&](qz_heap* h) {
+            if (walked_kind(h->kind)) visit(node{h, nullptr});
+        });
         return;
     }
     switch (from.record->kind) {
@@ -309,14 +315,13 @@ private:
         add(node{nullptr, scope});
         if (scope->object) add(node{scope->object, nullptr});
         bool fits = true;
-        auto count = [&](const qz_value& v) {
-            qz_heap* h = v.heap();
-            if (!h || !fits) return;
+        auto count = [&](qz_heap* h) {
+            if (!fits) return;
             bool member = h == scope->object || ((h->kind == QZ_FUNCTION || h->kind == QZ_BLUEPRINT) &&
                                                  static_cast<qz_function_rec*>(h)->closure.get() == scope);
             if (member) fits = held_from_scope(h);
         };
-        for_each_scope_value(scope, count);
+        for_each_scope_record(scope, count);
         return fits;
     }
 

@@ -35,6 +35,12 @@ qz_name qz_intern_spaced(std::string_view text);
 // `text` with every space turned back into an underscore (attribute names, renderings).
 std::string qz_underscored(std::string_view text);
 
+// Names the interpreter compares against, interned once.
+struct qz_names_t {
+    qz_name prev, self, this_;
+};
+const qz_names_t& qz_names();
+
 inline const std::string& qz_name_text(qz_name n) {
     static const std::string empty;
     return n ? n->text : empty;

@@ -29,6 +29,10 @@ constexpr size_t LAYOUT_LIMIT = size_t{1} << 16;
 
 constinit qz_layout g_empty_layout;
 constinit qz_layout g_unshared_layout;
+// The root of the layouts of instances' scopes, which answer `self` and `this`
+// without entries: no layout of theirs is the layout of a scope that does not,
+// so lookup caches (which go by layouts) never take the one for the other.
+constinit qz_layout g_instance_layout;
 
 using layout_key = std::pair<const qz_layout*, qz_name>;
 struct layout_key_hash {
@@ -92,10 +96,61 @@ struct qz_scope_store {
         return s->layout_ == &g_unshared_layout ? unshared_names().at(s).data() : nullptr;
     }
 
+    // The scope's own entry for the name, or null; for an instance's `self`
+    // and `this`, their entries, made now if need be.
     static qz_scope_entry* find(qz_scope* s, qz_name name) {
+        if (qz_scope_entry* e = find_bound(s, name)) return e;
+        return s->holds_self ? find_self(s, name) : nullptr;
+    }
+
+    // The scope's own entry for the name among those it has, or null.
+    static qz_scope_entry* find_bound(qz_scope* s, qz_name name) {
         size_t hint = name->slot_hint;
         if (hint < s->entries_.size() && names(s)[hint] == name) return &s->entries_[hint];
         return find_searching(s, name);
+    }
+
+    // Whether the scope answers the name as an instance's `self` or `this`,
+    // for which it has no entry.
+    static bool answers_self(const qz_scope* s, qz_name name) {
+        return s->holds_self && (name == qz_names().self || name == qz_names().this_);
+    }
+
+    [[gnu::noinline]] static qz_scope_entry* find_self(qz_scope* s, qz_name name) {
+        if (!answers_self(s, name)) return nullptr;
+        make_self_entries(s);
+        return find_bound(s, name);
+    }
+
+    // Gives the instance's `self` and `this` entries at the front, both local
+    // and holding the object, as binding them first would have: the scope's
+    // reference to the object goes to them. The scope takes the layouts of
+    // that binding order; lookup caches of the former ones no longer match.
+    static void make_self_entries(qz_scope* s) {
+        auto& entries = s->entries_;
+        std::vector<qz_name> order{qz_names().self, qz_names().this_};
+        if (!entries.empty()) order.insert(order.end(), names(s), names(s) + entries.size());
+        entries.reserve(order.size());
+        forget_names(s);
+        s->layout_ = &g_empty_layout;
+        s->holds_self = false;
+        qz_value object = qz_value::adopt(s->object);
+        entries.emplace(entries.begin());
+        entries.emplace(entries.begin());
+        entries[0].value = object;
+        entries[1].value = std::move(object);
+        entries[0].make_local();
+        entries[1].make_local();
+        for (qz_name name : order) name_next(s, name);
+        s->index_.clear();
+        s->index_.after_append(order.size(), [&](size_t i) { return order[i]->hash; });
+    }
+
+    // Lets go of the object an instance's scope holds.
+    static void drop_self(qz_scope* s) {
+        if (!s->holds_self) return;
+        s->holds_self = false;
+        qz_value object = qz_value::adopt(s->object);
     }
 
     [[gnu::noinline]] static qz_scope_entry* find_searching(qz_scope* s, qz_name name) {
@@ -122,6 +177,7 @@ struct qz_scope_store {
     // nothing that goes with them can add entries to this scope, and nothing
     // here allocates.
     static void drop_values(qz_scope* scope) {
+        drop_self(scope);
         for (qz_scope_entry& e : scope->entries_) {
             qz_value value = std::move(e.value);
             qz_history history = std::move(e.history);
@@ -214,6 +270,12 @@ void recycle(qz_scope* s) {
 
 }  // namespace
 
+void qz_scope_hold_self(qz_scope* scope) {
+    scope->holds_self = true;
+    ++scope->object->refs;
+    qz_scope_store::set_layout(scope, &g_instance_layout);
+}
+
 qz_scope_ref qz_scope_new(qz_scope_ref parent) {
     qz_scope* s;
     if (g_pool.size == 0) {
@@ -300,6 +362,22 @@ qz_binding qz_scope_lookup(qz_scope* scope, qz_name name) {
     return {};
 }
 
+namespace {
+
+// The nearest scope on the chain that answers the name, with its entry, or
+// with a null entry for an instance's `self` or `this`; all null when none.
+// Makes no entry.
+qz_binding answer_on_chain(qz_scope* scope, qz_name name) {
+    if (name)
+        for (qz_scope* s = scope; s; s = s->parent.get()) {
+            if (qz_scope_entry* e = qz_scope_store::find_bound(s, name)) return {s, e, false};
+            if (qz_scope_store::answers_self(s, name)) return {s, nullptr, false};
+        }
+    return {};
+}
+
+}  // namespace
+
 const qz_value* qz_scope_resolve_and_remember(qz_scope* scope, qz_name name, qz_lookup_cache& cache) {
     if (!name) return nullptr;
     qz_lookup_cache seen;
@@ -310,8 +388,11 @@ const qz_value* qz_scope_resolve_and_remember(qz_scope* scope, qz_name name, qz_
             seen.layouts[depth] = s->layout();
         else
             cacheable = false;
-        qz_scope_entry* e = qz_scope_store::find(s, name);
-        if (!e) continue;
+        qz_scope_entry* e = qz_scope_store::find_bound(s, name);
+        if (!e) {
+            if (qz_scope_store::answers_self(s, name)) return nullptr;
+            continue;
+        }
         if (cacheable) {
             seen.depth = depth;
             seen.offset = s->offset_of(e);
@@ -329,22 +410,31 @@ void qz_lookup_cache_remember_own(qz_lookup_cache& cache, const qz_scope* scope,
     cache.offset = scope->offset_of(entry);
 }
 
-bool qz_scope_contains(qz_scope* scope, qz_name name) { return qz_scope_lookup(scope, name).entry != nullptr; }
+bool qz_scope_contains(qz_scope* scope, qz_name name) { return answer_on_chain(scope, name).scope != nullptr; }
 
-qz_scope* qz_scope_owner(qz_scope* scope, qz_name name) { return qz_scope_lookup(scope, name).scope; }
+qz_scope* qz_scope_owner(qz_scope* scope, qz_name name) { return answer_on_chain(scope, name).scope; }
 
 const qz_value* qz_scope_resolve(qz_scope* scope, qz_name name) {
-    if (name)
-        for (qz_scope* s = scope; s; s = s->parent.get())
-            if (qz_scope_entry* e = qz_scope_store::find(s, name)) return &e->value;
-    return nullptr;
+    qz_scope_entry* e = answer_on_chain(scope, name).entry;
+    return e ? &e->value : nullptr;
 }
 
-const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name name) {
-    if (const qz_value* v = qz_scope_resolve(scope, name)) return v;
+bool qz_scope_read_any(qz_scope* scope, qz_scope* second, qz_name name, qz_value* out) {
+    qz_binding found = answer_on_chain(scope, name);
+    if (found.entry) {
+        *out = found.entry->value;
+        return true;
+    }
+    if (found.scope) {
+        *out = found.scope->self_value();
+        return true;
+    }
     if (second && second != scope)
-        if (qz_scope_entry* e = qz_scope_find_own(second, name)) return &e->value;
-    return nullptr;
+        if (qz_scope_entry* e = qz_scope_find_own(second, name)) {
+            *out = e->value;
+            return true;
+        }
+    return false;
 }
 
 namespace {

@@ -247,8 +247,13 @@ struct qz_scope {
     bool is_function = false;   // a boundary for assignment (calls, initialisers, imports)
     bool awaits_check = false;  // listed for the cycle check (core/cycles.cpp)
     uint8_t cycle_mark = 0;     // the cycle check's, between checks always 0
+    // The scope of a blueprint's instance answers `self` and `this` with its
+    // object, which it then holds, without entries for them: objects are kept
+    // in numbers. Their entries are made (first, as a binding would have made
+    // them) only when one is wanted: to assign to it, or to read its history.
+    bool holds_self = false;
     qz_scope_ref parent;
-    qz_object_rec* object = nullptr;  // the object whose scope this is, if any (not owned)
+    qz_object_rec* object = nullptr;  // the object whose scope this is, if any (owned while holds_self)
 
     static void* operator new(size_t size) { return qz_small_alloc(size); }
     static void operator delete(void* p, size_t size) noexcept { qz_small_free(p, size); }
@@ -258,12 +263,25 @@ struct qz_scope {
     // The names of the own entries, in binding order (null while there are none).
     const qz_name* names() const;
     qz_name name_at(size_t index) const { return names()[index]; }
-    // Calls visit(name, entry) on each own entry in binding order; nothing may
-    // add entries to this scope meanwhile.
+    // Calls visit(name, entry) on each own entry in binding order, `self` and
+    // `this` first where the scope holds them; nothing may add entries to this
+    // scope meanwhile.
     template <typename Visit>
     void for_each_entry(Visit visit) const {
+        if (holds_self) {
+            qz_scope_entry own;
+            own.value = self_value();
+            own.make_local();
+            visit(qz_names().self, std::as_const(own));
+            visit(qz_names().this_, std::as_const(own));
+        }
         const qz_name* bound = names();
         for (const qz_scope_entry& e : entries_) visit(*bound++, e);
+    }
+    // The object, for a scope that holds_self.
+    qz_value self_value() const {
+        ++object->refs;
+        return qz_value::adopt(object);
     }
     // Room for `count` entries without growing (call scopes know their parameter count).
     void reserve(size_t count) {
@@ -292,6 +310,10 @@ private:
 };
 
 qz_scope_ref qz_scope_new(qz_scope_ref parent);
+
+// Makes the new, empty scope of an object (qz_make_object set `object`) the
+// scope of a blueprint's instance, answering `self` and `this`.
+void qz_scope_hold_self(qz_scope* scope);
 
 // A scope below a program's top level: a call's, an object's, a block's. The
 // cycle check looks into these (see core/cycles.cpp).
@@ -328,6 +350,7 @@ struct qz_binding {
 };
 
 // The nearest entry of that name on the chain (the scope itself first); all null when none.
+// An instance's `self` and `this` found this way get entries of their own.
 qz_binding qz_scope_lookup(qz_scope* scope, qz_name name);
 
 // The scope on the chain from `scope` that the cache remembers holding the
@@ -369,13 +392,18 @@ inline const qz_value* qz_scope_resolve_cached(qz_scope* scope, qz_name name, qz
 void qz_lookup_cache_remember_own(qz_lookup_cache& cache, const qz_scope* scope, const qz_scope_entry* entry);
 
 bool qz_scope_contains(qz_scope* scope, qz_name name);
-// The nearest scope on the chain (the scope itself first) that has an entry of that name.
+// The nearest scope on the chain (the scope itself first) that has an entry of
+// that name, or an instance's scope for `self` and `this`.
 qz_scope* qz_scope_owner(qz_scope* scope, qz_name name);
-// The value of the nearest entry of that name, or null when no scope has one.
+// The value of the nearest entry of that name, or null when no scope has one,
+// or when the nearest is an instance's `self` or `this`, which no entry holds
+// (qz_scope_read_any gives it).
 const qz_value* qz_scope_resolve(qz_scope* scope, qz_name name);
-// As qz_scope_resolve; when nothing is found and `second` is another scope,
-// its own entries (not its parents) are searched too.
-const qz_value* qz_scope_resolve_any(qz_scope* scope, qz_scope* second, qz_name name);
+// Into `out`, what reading the name in `scope` gives: the value of the nearest
+// entry, or an instance's object for `self` and `this`; when nothing is found
+// and `second` is another scope, its own entries (not its parents') count too.
+// False when the name is not found.
+bool qz_scope_read_any(qz_scope* scope, qz_scope* second, qz_name name, qz_value* out);
 
 // The scope's own entry that the cache remembers, or null when the remembered
 // entry is not one of the scope's own or the scope's layout differs.
@@ -426,7 +454,8 @@ void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value);
 // entry has no history (outer scopes are not consulted) or no entry exists.
 const qz_value* qz_scope_get_last_history(qz_scope* scope, qz_name name);
 
-// Drops every value and history the scope holds (its entries stay, empty).
+// Drops every value and history the scope holds, and the object it holds as
+// `self` (its entries stay, empty).
 void qz_scope_drop_values(qz_scope* scope);
 
 // The root of the chain.

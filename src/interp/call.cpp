@@ -47,14 +47,6 @@ qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, cons
     return qz_make_number(0);
 }
 
-// An object's scope starts with `self` and `this`, both the object.
-void bind_self(qz_scope* scope, const qz_value& object) {
-    static qz_params_shape shape;
-    const qz_name names[] = {qz_names().self, qz_names().this_};
-    const qz_value values[] = {object, object};
-    qz_scope_bind_params(scope, names, values, shape);
-}
-
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                         qz_error& err) {
     qz_function_rec* bp = callee.function();
@@ -68,8 +60,8 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
     // let go of (and looked at for a cycle) as the object comes out.
     qz_value object = qz_make_object(bp->name, qz_scope_new(bp->closure));
     qz_scope* scope = object.object()->scope.get();
+    qz_scope_hold_self(scope);  // `self` and `this`
     reserve_as_before(scope, def);
-    bind_self(scope, object);
     qz_run_blueprint_init(err, interp, bp, args, argc, scope);
     if (err.failed()) return qz_value();
     remember_entries(scope, def);

@@ -16,12 +16,6 @@
 #define QZ_UNKNOWN_NODE(node, walker) ((void)0)
 #endif
 
-// Names the interpreter compares against, interned once.
-struct qz_names_t {
-    qz_name prev, self, this_;
-};
-const qz_names_t& qz_names();
-
 // The evaluator's case for operators, as qz_interpreter_eval_expr runs it.
 qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
 

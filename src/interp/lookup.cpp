@@ -8,11 +8,6 @@
 #include "interp/interp_internal.hpp"
 #include "runtime/terminal.hpp"
 
-const qz_names_t& qz_names() {
-    static const qz_names_t names{qz_intern("prev"), qz_intern("self"), qz_intern("this")};
-    return names;
-}
-
 std::string qz_norm_ident(std::string_view name) {
     std::string out;
     for (unsigned char c : name)
@@ -116,7 +111,8 @@ void say_suggestion(const std::string& line) { qz_write_terminal(line, false); }
 }  // namespace
 
 qz_value qz_interpreter_lookup(qz_interpreter* interp, qz_scope* scope, qz_name name, qz_error& err) {
-    if (const qz_value* v = qz_scope_resolve_any(scope, interp->globals.get(), name)) return *v;
+    qz_value found;
+    if (qz_scope_read_any(scope, interp->globals.get(), name, &found)) return found;
     const std::string& written = qz_name_text(name);
     auto not_defined = [&] {
         qz_runtime_error(err, qz_format_cut(QZ_MESSAGE_SIZE, "'%s' is not defined", written.c_str()));
@@ -143,6 +139,6 @@ qz_value qz_interpreter_lookup(qz_interpreter* interp, qz_scope* scope, qz_name 
         return not_defined();
     }
     say_suggestion(qz_format_cut(QZ_LONG_MESSAGE_SIZE, "\033[33m[Fuzzy: '%s' -> '%s']\033[0m", written.c_str(), best));
-    if (const qz_value* v = qz_scope_resolve_any(scope, interp->globals.get(), r.best.name)) return *v;
+    if (qz_scope_read_any(scope, interp->globals.get(), r.best.name, &found)) return found;
     return not_defined();
 }

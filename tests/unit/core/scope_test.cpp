@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/scope.hpp"
 #include "front/ast.hpp"
@@ -94,8 +95,9 @@ TEST(Scope, LookupAlongTheChain) {
     EXPECT_TRUE(qz_scope_contains(child.get(), nm("r")));
     EXPECT_FALSE(qz_scope_contains(child.get(), nm("o")));
     EXPECT_EQ(qz_scope_resolve(child.get(), nm("o")), nullptr);
-    ASSERT_NE(qz_scope_resolve_any(child.get(), other.get(), nm("o")), nullptr);
-    EXPECT_EQ(qz_scope_resolve_any(child.get(), other.get(), nm("o"))->num(), 2);
+    qz_value found;
+    ASSERT_TRUE(qz_scope_read_any(child.get(), other.get(), nm("o"), &found));
+    EXPECT_EQ(found.num(), 2);
     EXPECT_EQ(qz_scope_root(child.get()), root.get());
     EXPECT_EQ(qz_scope_resolve(child.get(), nullptr), nullptr);
     // An entry without a value is still found.
@@ -415,6 +417,50 @@ TEST(Scope, ScopesPastTheSharedLayoutsKeepTheirNames) {
     }
 }
 
+// An instance's scope answers self and this with its object, which it holds,
+// and makes entries for them, first as if bound first, only when one is wanted.
+TEST(Scope, AnInstanceAnswersSelfUntilAnEntryIsWanted) {
+    qz_scope_ref program = qz_scope_new(qz_scope_new(nullptr));
+    qz_value object = qz_make_object("Hero", qz_scope_new(program));
+    qz_scope* scope = object.object()->scope.get();
+    qz_scope_hold_self(scope);
+    std::vector<std::string> expected = {"self", "this"};
+    for (int i = 0; i < 12; ++i) {  // enough fields for the scope's hash index
+        expected.push_back("f" + std::to_string(i));
+        qz_scope_set_any(scope, nm(expected.back().c_str()), num(i), true);
+    }
+    auto listed = [&] {
+        std::vector<std::string> names;
+        scope->for_each_entry([&](qz_name name, const qz_scope_entry& e) {
+            names.push_back(name->text);
+            if (names.size() <= 2) EXPECT_TRUE(e.value.same_record(object) && e.local());
+        });
+        return names;
+    };
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(scope->entries().size(), 12u);
+    qz_check_released_records();         // lets go of what the listing's references listed
+    EXPECT_EQ(object.heap()->refs, 2u);  // this value and the scope
+    qz_scope_ref call = qz_scope_new(qz_scope_ref::share(scope));
+    qz_value read;
+    ASSERT_TRUE(qz_scope_read_any(call.get(), nullptr, nm("this"), &read));
+    EXPECT_TRUE(read.same_record(object));
+    EXPECT_EQ(qz_scope_resolve(call.get(), nm("self")), nullptr);  // no entry holds it
+    EXPECT_EQ(qz_scope_owner(call.get(), nm("self")), scope);
+    EXPECT_EQ(scope->entries().size(), 12u);
+
+    qz_binding self = qz_scope_lookup(call.get(), nm("self"));
+    ASSERT_EQ(self.scope, scope);
+    ASSERT_NE(self.entry, nullptr);
+    EXPECT_TRUE(self.entry->value.same_record(object));
+    EXPECT_EQ(scope->entries().size(), 14u);
+    EXPECT_EQ(listed(), expected);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(value_of(call.get(), ("f" + std::to_string(i)).c_str()), i);
+    qz_check_released_records();
+    EXPECT_EQ(object.heap()->refs, 4u);  // read, object, and the two entries
+    qz_scope_drop_values(scope);
+}
+
 // The first earlier value stands alone; whatever comes next (a view of a
 // grown text, a container's copy, a plain value) keeps it as the oldest, and
 // the owner's mark stays through every change of storage.
@@ -455,8 +501,7 @@ TEST(Scope, CyclesAreFreedOnceNothingElseHoldsThem) {
     auto make_object = [&] {
         qz_scope_ref scope = qz_scope_new(program);
         qz_value object = qz_make_object("Hero", scope);
-        qz_scope_set_any(scope.get(), nm("self"), object, true);
-        qz_scope_set_any(scope.get(), nm("this"), object, true);
+        qz_scope_hold_self(scope.get());
         qz_scope_set_any(scope.get(), nm("probe"), probe, true);
         return object;
     };
@@ -469,6 +514,12 @@ TEST(Scope, CyclesAreFreedOnceNothingElseHoldsThem) {
     };
     const Case cases[] = {
         {"an object and its scope", make_object},
+        {"an object whose self and this became entries",
+         [&] {
+             qz_value a = make_object();
+             qz_scope_lookup(a.object()->scope.get(), nm("this"));
+             return a;
+         }},
         {"two objects holding each other",
          [&] {
              qz_value a = make_object(), b = make_object();
