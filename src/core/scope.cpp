@@ -593,6 +593,10 @@ void qz_history::store_free::operator()(store* block) const noexcept {
 }
 
 void qz_history::drop_store() {
+    if (bits_ & NUMBER) {
+        bits_ &= MARK;
+        return;
+    }
     if (qz_value* only = lone()) {
         bits_ &= MARK;
         only->~qz_value();
@@ -604,23 +608,43 @@ void qz_history::drop_store() {
 }
 
 void qz_history::widen() {
-    qz_value* only = lone();
-    if (!only) return;
+    if (!single()) return;
     store* block = store::make(2);
-    new (block->slots().data()) kept{std::move(*only)};
+    new (block->slots().data()) kept{bits_ & NUMBER ? qz_make_number(inline_number()) : std::move(*lone())};
     block->count = 1;
     drop_store();
     hold(block);
 }
 
-const qz_value& qz_history::push_unmarked(qz_value value) {
-    if ((bits_ & ~MARK) == 0) {
-        static_assert(alignof(qz_value) <= QZ_SMALL_ALIGN && (QZ_SMALL_ALIGN & FLAGS) == 0);
-        auto* only = new (qz_small_alloc(sizeof(qz_value))) qz_value(std::move(value));
-        bits_ |= reinterpret_cast<uintptr_t>(only) | LONE;
-        return *only;
+qz_value* qz_history::spelt_out() const {
+    auto* history = const_cast<qz_history*>(this);
+    if (bits_ & NUMBER) history->push_lone(qz_make_number(inline_number()));
+    return lone();
+}
+
+void qz_history::push_lone(qz_value value) {
+    static_assert(alignof(qz_value) <= QZ_SMALL_ALIGN && (QZ_SMALL_ALIGN & FLAGS) == 0);
+    auto* only = new (qz_small_alloc(sizeof(qz_value))) qz_value(std::move(value));
+    bits_ = (bits_ & MARK) | reinterpret_cast<uintptr_t>(only) | LONE;
+}
+
+void qz_history::push_unmarked(qz_value value) {
+    if ((bits_ & ~MARK) != 0) {
+        append_slot(std::move(value));
+        return;
     }
-    return append_slot(std::move(value)).value;
+    // A number goes in place where its lowest bits leave room for the flags;
+    // pointers are too narrow for a number on 32-bit machines.
+    if constexpr (sizeof(uintptr_t) >= sizeof(double)) {
+        if (value.is_number()) {
+            auto bits = std::bit_cast<uint64_t>(value.num());
+            if ((bits & FLAGS) == 0) {
+                bits_ |= static_cast<uintptr_t>(bits) | NUMBER;
+                return;
+            }
+        }
+    }
+    push_lone(std::move(value));
 }
 
 qz_history::kept& qz_history::append_slot(qz_value value) {
@@ -681,7 +705,7 @@ bool qz_history::grow_text(const qz_value& text, std::string_view tail) {
     return true;
 }
 
-const qz_value& qz_history::push_copy(const qz_value& container) {
+void qz_history::push_copy(const qz_value& container) {
     widen();
     uint64_t stamp = qz_container_stamp(container);
     uint64_t change = qz_last_container_change();
@@ -692,13 +716,12 @@ const qz_value& qz_history::push_copy(const qz_value& container) {
     }
     kept& slot = append_slot(copy.is_none() ? qz_value_copy(container) : std::move(copy));
     slot.mark_copy(stamp, change);
-    return slot.value;
 }
 
-const qz_value& qz_history::push_earlier_appending(qz_value old) {
+void qz_history::push_earlier_appending(qz_value old) {
     bool unchanging = !old.is_list() && !old.is_dict();
     if (unchanging || (old.heap()->refs == 1 && !qz_holds_containers(old))) return push_unmarked(std::move(old));
-    return push_copy(old);
+    push_copy(old);
 }
 
 qz_value* qz_history::catch_up(const qz_value& container) {

@@ -8,6 +8,7 @@
 // up to ten earlier values, oldest first, for `prev`.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -58,14 +59,14 @@ public:
     bool owner_mark() const { return (bits_ & MARK) != 0; }
     void set_owner_mark() { bits_ |= MARK; }
 
-    bool empty() const { return !lone() && (!held() || held()->count == 0); }
-    size_t size() const { return lone() ? 1 : held() ? held()->count : 0; }
+    bool empty() const { return !single() && (!held() || held()->count == 0); }
+    size_t size() const { return single() ? 1 : held() ? held()->count : 0; }
     // The i-th value, oldest first.
-    const qz_value& operator[](size_t i) const { return lone() ? *lone() : settle(held()->at(i)); }
+    const qz_value& operator[](size_t i) const { return single() ? *spelt_out() : settle(held()->at(i)); }
     // The newest value, or null.
     const qz_value* newest() const { return const_cast<qz_history*>(this)->newest(); }
     qz_value* newest() {
-        if (qz_value* only = lone()) return only;
+        if (single()) return spelt_out();
         return empty() ? nullptr : &settle(held()->newest());
     }
 
@@ -74,6 +75,7 @@ public:
     template <typename Visit>
     void for_each_stored(Visit visit) const {
         if (const qz_value* only = lone()) visit(*only);
+        if (bits_ & NUMBER) visit(qz_make_number(inline_number()));
         if (held())
             for (const kept& slot : held()->slots()) visit(slot.value);
     }
@@ -81,8 +83,8 @@ public:
     // Appends, dropping the oldest value beyond the limit.
     void push(qz_value value);
     // Appends a variable's replaced value: as it is, or a deep copy of a
-    // container (see above). Returns the value as kept.
-    [[gnu::always_inline]] const qz_value& push_earlier(qz_value old) {
+    // container (see above); newest() reads it.
+    [[gnu::always_inline]] void push_earlier(qz_value old) {
         // Most replaced values are plain ones going into a full ring: they
         // take the oldest slot in place.
         store* block = held();
@@ -94,12 +96,12 @@ public:
             qz_value dropped(std::move(slot.value));
             new (&slot.value) qz_value(std::move(old));
             slot.clear_marks();
-            return slot.value;
+            return;
         }
-        return push_earlier_appending(std::move(old));
+        push_earlier_appending(std::move(old));
     }
     // Appends a deep copy of the container's present state.
-    const qz_value& push_copy(const qz_value& container);
+    void push_copy(const qz_value& container);
 
     // When the newest value follows `container` and nothing changed since,
     // replays the remembered change so that the newest value equals the
@@ -182,19 +184,28 @@ private:
     static_assert(sizeof(store) % alignof(kept) == 0);
     kept& append_slot(qz_value value);
     void stop_following();
-    const qz_value& push_earlier_appending(qz_value old);
+    void push_earlier_appending(qz_value old);
     // Appends a value that needs no marks: alone, as the first one.
-    const qz_value& push_unmarked(qz_value value);
-    // Moves a lone value into a store, as the history needs one.
+    void push_unmarked(qz_value value);
+    // Makes the value, in a block of its own, the single one (replacing a
+    // number held in place, or making it the first).
+    void push_lone(qz_value value);
+    // Moves a single value into a store, as the history needs one.
     void widen();
+    // The single value in a block of its own, made so first when it is a number held in place.
+    qz_value* spelt_out() const;
 
     // What the history holds, with the owner's mark in bit 0: nothing, a
-    // store, or (LONE in bit 1) a single earlier value in a block of its own.
+    // store, or a single earlier value: in a block of its own (LONE in bit 1),
+    // or a number held in place (NUMBER in bit 2, its bits in the others).
     // Most variables that change change once, an object's field say: a lone
-    // value costs them 16 bytes where the smallest store costs 48.
-    static constexpr uintptr_t MARK = 1, LONE = 2, FLAGS = MARK | LONE;
-    store* held() const { return bits_ & LONE ? nullptr : reinterpret_cast<store*>(bits_ & ~FLAGS); }
+    // value costs them 16 bytes where the smallest store costs 48, and a
+    // whole number (whose lowest three bits are 0) nothing at all.
+    static constexpr uintptr_t MARK = 1, LONE = 2, NUMBER = 4, FLAGS = MARK | LONE | NUMBER;
+    bool single() const { return (bits_ & (LONE | NUMBER)) != 0; }
+    store* held() const { return single() ? nullptr : reinterpret_cast<store*>(bits_ & ~FLAGS); }
     qz_value* lone() const { return bits_ & LONE ? reinterpret_cast<qz_value*>(bits_ & ~FLAGS) : nullptr; }
+    double inline_number() const { return std::bit_cast<double>(static_cast<uint64_t>(bits_ & ~FLAGS)); }
     void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & MARK); }
     void drop_store();
     void release() {

@@ -65,8 +65,9 @@ inline void assign_bound(qz_error& err, qz_interpreter* interp, const qz_binding
     if (binding.created) return assign_created(interp, binding, name, value, pos);
     qz_value old = std::move(binding.entry->value);
     binding.entry->value = value;
-    const qz_value& before = binding.entry->history.push_earlier(std::move(old));
-    record_change(interp, name, binding.scope, &before, value, pos);
+    binding.entry->history.push_earlier(std::move(old));
+    if (change_observed(interp, name))
+        record_change(interp, name, binding.scope, binding.entry->history.newest(), value, pos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/render.hpp"
 #include "core/scope.hpp"
 #include "front/ast.hpp"
 
@@ -461,34 +462,41 @@ TEST(Scope, AnInstanceAnswersSelfUntilAnEntryIsWanted) {
     qz_scope_drop_values(scope);
 }
 
-// The first earlier value stands alone; whatever comes next (a view of a
-// grown text, a container's copy, a plain value) keeps it as the oldest, and
-// the owner's mark stays through every change of storage.
+// The first earlier value stands alone (a whole number in place, read or
+// not); whatever comes next (a view of a grown text, a container's copy, a
+// plain value) keeps it as the oldest, and the owner's mark stays through
+// every change of storage.
 TEST(Scope, HistoryGrowsFromALoneValue) {
-    qz_history history;
-    history.set_owner_mark();
-    history.push_earlier(num(1));
-    ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(history.newest()->num(), 1);
+    // A whole number is kept in place, 0.1 (whose lowest bits are set) and a text in a block.
+    const qz_value firsts[] = {num(1), num(0.1), qz_make_text(std::string("t"))};
+    for (bool read_first : {false, true})
+        for (const qz_value& first : firsts) {
+            SCOPED_TRACE(qz_value_repr(first) + (read_first ? ", read before it grows" : ""));
+            qz_history history;
+            history.set_owner_mark();
+            history.push_earlier(first);
+            ASSERT_EQ(history.size(), 1u);
+            if (read_first) EXPECT_TRUE(qz_values_equal(*history.newest(), first));
 
-    qz_value text = qz_make_text(std::string("a"));
-    ASSERT_TRUE(history.grow_text(text, "b"));
-    qz_value list = qz_make_list();
-    qz_list_push(list, num(5));
-    history.push_copy(list);
-    qz_list_set(list, 0, num(6));
-    history.push_earlier(num(2));
+            qz_value text = qz_make_text(std::string("a"));
+            ASSERT_TRUE(history.grow_text(text, "b"));
+            qz_value list = qz_make_list();
+            qz_list_push(list, num(5));
+            history.push_copy(list);
+            qz_list_set(list, 0, num(6));
+            history.push_earlier(num(2));
 
-    ASSERT_EQ(history.size(), 4u);
-    EXPECT_EQ(history[0].num(), 1);
-    EXPECT_EQ(history[1].text(), "a");
-    EXPECT_EQ(qz_list_get(history[2], 0).num(), 5);
-    EXPECT_EQ(history[3].num(), 2);
-    EXPECT_TRUE(history.owner_mark());
+            ASSERT_EQ(history.size(), 4u);
+            EXPECT_TRUE(qz_values_equal(history[0], first));
+            EXPECT_EQ(history[1].text(), "a");
+            EXPECT_EQ(qz_list_get(history[2], 0).num(), 5);
+            EXPECT_EQ(history[3].num(), 2);
+            EXPECT_TRUE(history.owner_mark());
 
-    qz_history moved = std::move(history);
-    EXPECT_TRUE(moved.owner_mark());
-    EXPECT_EQ(moved.size(), 4u);
+            qz_history moved = std::move(history);
+            EXPECT_TRUE(moved.owner_mark());
+            EXPECT_EQ(moved.size(), 4u);
+        }
 }
 
 // Records that hold each other are freed by the cycle check once nothing
