@@ -59,23 +59,3 @@ private:
 constexpr size_t QZ_SMALL_ALIGN = 8;
 void* qz_small_alloc(size_t size);
 void qz_small_free(void* p, size_t size) noexcept;
-
-// The same memory for a standard container's elements: small arrays (a scope's
-// entries) come from the pools, without the general allocator's header.
-template <typename T>
-struct qz_small_allocator {
-    using value_type = T;
-    qz_small_allocator() = default;
-    template <typename U>
-    qz_small_allocator(const qz_small_allocator<U>&) noexcept {}
-    static_assert(alignof(T) <= QZ_SMALL_ALIGN);
-    T* allocate(size_t n) {
-        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(qz_small_alloc(n * sizeof(T)));
-    }
-    void deallocate(T* p, size_t n) noexcept { qz_small_free(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const qz_small_allocator<U>&) const noexcept {
-        return true;
-    }
-};

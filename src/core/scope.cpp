@@ -1,6 +1,7 @@
 #include "core/scope.hpp"
 
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 // The names of a line of layouts, each one binding on from the one before:
@@ -130,13 +131,12 @@ struct qz_scope_store {
         auto& entries = s->entries_;
         std::vector<qz_name> order{qz_names().self, qz_names().this_};
         if (!entries.empty()) order.insert(order.end(), names(s), names(s) + entries.size());
-        entries.reserve(order.size());
+        if (entries.capacity() < order.size()) entries.reserve(order.size());
         forget_names(s);
         s->layout_ = &g_empty_layout;
         s->holds_self = false;
         qz_value object = qz_value::adopt(s->object);
-        entries.emplace(entries.begin());
-        entries.emplace(entries.begin());
+        entries.insert_front(2);
         entries[0].value = object;
         entries[1].value = std::move(object);
         entries[0].make_local();
@@ -575,6 +575,31 @@ qz_scope* qz_scope_root(qz_scope* scope) {
 }
 
 void qz_scope_drop_values(qz_scope* scope) { qz_scope_store::drop_values(scope); }
+
+// ---- entries ------------------------------------------------------------------------
+
+void qz_scope_entries::reserve(size_t count) {
+    if (count <= capacity_) return;
+    if (count > UINT32_MAX) throw std::length_error("too many entries");
+    auto* grown = static_cast<qz_scope_entry*>(qz_small_alloc(count * sizeof(qz_scope_entry)));
+    for (uint32_t i = 0; i < size_; ++i) {
+        new (grown + i) qz_scope_entry(std::move(data_[i]));
+        data_[i].~qz_scope_entry();
+    }
+    qz_small_free(data_, capacity_ * sizeof(qz_scope_entry));
+    data_ = grown;
+    capacity_ = static_cast<uint32_t>(count);
+}
+
+void qz_scope_entries::insert_front(size_t count) {
+    if (size_ + count > capacity_) reserve(size_ + count);
+    for (size_t i = size_; i-- > 0;) {
+        new (data_ + i + count) qz_scope_entry(std::move(data_[i]));
+        data_[i].~qz_scope_entry();
+    }
+    for (size_t i = 0; i < count; ++i) new (data_ + i) qz_scope_entry();
+    size_ += static_cast<uint32_t>(count);
+}
 
 // ---- history ------------------------------------------------------------------------
 

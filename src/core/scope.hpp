@@ -250,8 +250,51 @@ struct qz_scope_entry {
 };
 static_assert(sizeof(qz_scope_entry) == 24, "scopes of objects are kept in numbers");
 
-// A scope's entries: few in most scopes, made in numbers for objects.
-using qz_scope_entries = std::vector<qz_scope_entry, qz_small_allocator<qz_scope_entry>>;
+// A scope's entries in binding order: few in most scopes, made in numbers for
+// objects. An array from the small-record pools whose size and room take one
+// word between them (no scope holds 2^32 names), so a scope is a word smaller
+// than with a std::vector.
+class qz_scope_entries {
+public:
+    qz_scope_entries() = default;
+    qz_scope_entries(const qz_scope_entries&) = delete;
+    qz_scope_entries& operator=(const qz_scope_entries&) = delete;
+    ~qz_scope_entries() {
+        clear();
+        qz_small_free(data_, capacity_ * sizeof(qz_scope_entry));
+    }
+
+    qz_scope_entry* data() { return data_; }
+    const qz_scope_entry* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    qz_scope_entry& operator[](size_t i) { return data_[i]; }
+    qz_scope_entry& back() { return data_[size_ - 1]; }
+    qz_scope_entry* begin() { return data_; }
+    qz_scope_entry* end() { return data_ + size_; }
+    const qz_scope_entry* begin() const { return data_; }
+    const qz_scope_entry* end() const { return data_ + size_; }
+
+    // Room for `count` entries in all, exactly.
+    void reserve(size_t count);
+    qz_scope_entry& emplace_back() {
+        if (size_ == capacity_) reserve(capacity_ == 0 ? 4 : size_t{capacity_} * 2);
+        return *new (data_ + size_++) qz_scope_entry();
+    }
+    // Puts `count` empty entries before the others.
+    void insert_front(size_t count);
+    // Drops the entries and keeps the room.
+    void clear() {
+        for (qz_scope_entry& e : *this) e.~qz_scope_entry();
+        size_ = 0;
+    }
+
+private:
+    qz_scope_entry* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+};
 
 struct qz_scope {
     uint32_t refs = 1;

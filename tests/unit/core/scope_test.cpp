@@ -434,7 +434,9 @@ TEST(Scope, AnInstanceAnswersSelfUntilAnEntryIsWanted) {
         std::vector<std::string> names;
         scope->for_each_entry([&](qz_name name, const qz_scope_entry& e) {
             names.push_back(name->text);
-            if (names.size() <= 2) EXPECT_TRUE(e.value.same_record(object) && e.local());
+            if (names.size() <= 2) {
+                EXPECT_TRUE(e.value.same_record(object) && e.local());
+            }
         });
         return names;
     };
@@ -476,7 +478,9 @@ TEST(Scope, HistoryGrowsFromALoneValue) {
             history.set_owner_mark();
             history.push_earlier(first);
             ASSERT_EQ(history.size(), 1u);
-            if (read_first) EXPECT_TRUE(qz_values_equal(*history.newest(), first));
+            if (read_first) {
+                EXPECT_TRUE(qz_values_equal(*history.newest(), first));
+            }
 
             qz_value text = qz_make_text(std::string("a"));
             ASSERT_TRUE(history.grow_text(text, "b"));
