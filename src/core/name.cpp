@@ -44,8 +44,3 @@ std::string qz_underscored(std::string_view text) {
         if (c == ' ') c = '_';
     return out;
 }
-
-const qz_names_t& qz_names() {
-    static const qz_names_t names{qz_intern("prev"), qz_intern("self"), qz_intern("this")};
-    return names;
-}

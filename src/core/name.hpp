@@ -39,7 +39,10 @@ std::string qz_underscored(std::string_view text);
 struct qz_names_t {
     qz_name prev, self, this_;
 };
-const qz_names_t& qz_names();
+inline const qz_names_t& qz_names() {
+    static const qz_names_t names{qz_intern("prev"), qz_intern("self"), qz_intern("this")};
+    return names;
+}
 
 inline const std::string& qz_name_text(qz_name n) {
     static const std::string empty;

@@ -220,8 +220,11 @@ struct qz_scope_store {
 
 namespace {
 
-// Scopes whose count reached zero while another scope was being freed; see qz_destroy.
-std::vector<qz_scope*>* g_scope_pending = nullptr;
+// Whether a scope is being freed, and the scopes whose count reached zero
+// meanwhile (made at the first; never destroyed, as scopes may die during
+// exit); see qz_destroy.
+constinit bool g_freeing_scope = false;
+constinit std::vector<qz_scope*>* g_scope_pending = nullptr;
 
 }  // namespace
 
@@ -291,19 +294,19 @@ qz_scope_ref qz_scope_new(qz_scope_ref parent) {
 // Freeing a scope releases its parent; while a free is under way, further scopes
 // only queue, so a long chain of call scopes is freed in a loop, not by recursion.
 void qz_destroy(qz_scope* scope) {
-    if (g_scope_pending) {
+    if (g_freeing_scope) {
+        if (!g_scope_pending) g_scope_pending = new std::vector<qz_scope*>;
         g_scope_pending->push_back(scope);
         return;
     }
-    std::vector<qz_scope*> work;
-    g_scope_pending = &work;
+    g_freeing_scope = true;
     recycle(scope);
-    while (!work.empty()) {
-        qz_scope* next = work.back();
-        work.pop_back();
-        recycle(next);  // may queue more scopes onto `work`
+    while (g_scope_pending && !g_scope_pending->empty()) {
+        qz_scope* next = g_scope_pending->back();
+        g_scope_pending->pop_back();
+        recycle(next);  // may queue more scopes
     }
-    g_scope_pending = nullptr;
+    g_freeing_scope = false;
 }
 
 const qz_name* qz_scope::names() const { return qz_scope_store::names(this); }
@@ -322,11 +325,9 @@ qz_scope_entry* qz_scope_ensure_entry(qz_scope* scope, qz_name name, bool local)
     return qz_scope_store::append(scope, name, local);
 }
 
-namespace {
-
 // qz_scope_bind_params for a layout not seen before: each name is searched for.
-[[gnu::noinline]] void bind_params_searching(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
-                                             qz_params_shape& shape) {
+void qz_scope_bind_params_searching(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                                    qz_params_shape& shape) {
     qz_scope_entries& entries = qz_scope_store::entries(scope);
     const qz_layout* from = scope->layout();
     size_t before = entries.size();
@@ -336,23 +337,6 @@ namespace {
     bool placeable = entries.size() == before + names.size() && !qz_scope_store::index(scope).active() &&
                      scope->layout() != &g_unshared_layout;
     if (placeable) shape = {from, scope->layout()};
-}
-
-}  // namespace
-
-void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
-                          qz_params_shape& shape) {
-    // A root scope's names are marked as they are made (see qz_name_rec::bound_in_root).
-    if (!shape.to || scope->layout() != shape.from || !scope->parent)
-        return bind_params_searching(scope, names, values, shape);
-    qz_scope_entries& entries = qz_scope_store::entries(scope);
-    if (entries.capacity() < entries.size() + names.size()) entries.reserve(entries.size() + names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        qz_scope_entry& e = entries.emplace_back();
-        e.make_local();
-        e.value = values[i];
-    }
-    qz_scope_store::set_layout(scope, shape.to);
 }
 
 qz_binding qz_scope_lookup(qz_scope* scope, qz_name name) {

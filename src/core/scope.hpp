@@ -280,8 +280,10 @@ public:
     void reserve(size_t count);
     qz_scope_entry& emplace_back() {
         if (size_ == capacity_) reserve(capacity_ == 0 ? 4 : size_t{capacity_} * 2);
-        return *new (data_ + size_++) qz_scope_entry();
+        return emplace_back_in_room();
     }
+    // An entry at the end, where there is room for it.
+    qz_scope_entry& emplace_back_in_room() { return *new (data_ + size_++) qz_scope_entry(); }
     // Puts `count` empty entries before the others.
     void insert_front(size_t count);
     // Drops the entries and keeps the room.
@@ -341,6 +343,18 @@ struct qz_scope {
     void reserve(size_t count) {
         if (entries_.capacity() < count) entries_.reserve(count);
     }
+    // Binds the values as new locals after the present entries, where the
+    // caller knows the layout `after` that binding their names leads to (see
+    // qz_scope_bind_params).
+    void place_locals(const qz_value* values, size_t count, const qz_layout* after) {
+        reserve(entries_.size() + count);
+        for (size_t i = 0; i < count; ++i) {
+            qz_scope_entry& e = entries_.emplace_back_in_room();
+            e.make_local();
+            e.value = values[i];
+        }
+        layout_ = after;
+    }
     const qz_layout* layout() const { return layout_; }
     // The own entry `offset` bytes into the entry array, which a lookup cache
     // matching the layout names.
@@ -393,8 +407,15 @@ struct qz_params_shape {
 // Binds parameters: each name as a local of the scope, holding its value.
 // Where the scope starts from the layout `shape` remembers, the names are
 // known to be new there and the entries are placed without searching.
-void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
-                          qz_params_shape& shape);
+void qz_scope_bind_params_searching(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                                    qz_params_shape& shape);
+inline void qz_scope_bind_params(qz_scope* scope, std::span<const qz_name> names, const qz_value* values,
+                                 qz_params_shape& shape) {
+    // A root scope's names are marked as they are made (see qz_name_rec::bound_in_root).
+    if (!shape.to || scope->layout() != shape.from || !scope->parent)
+        return qz_scope_bind_params_searching(scope, names, values, shape);
+    scope->place_locals(values, names.size(), shape.to);
+}
 
 // An entry together with the scope that holds it.
 struct qz_binding {
