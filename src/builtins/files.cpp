@@ -123,7 +123,7 @@ struct line_to_append {
 // still where its last line ended. False with errno set on failure.
 bool append_through_handle(qz_file_rec* file, const line_to_append& line) {
     if (file->mode == "w" && !file->appending) file->appending = qz_os_stream_set_appending(file->stream, true);
-    if (file->mode == "a" || file->appending) return write_stream(file->stream, {line.body, "\n"}, -1);
+    if (file->mode == "a" || file->appending) return qz_os_stream_append(file->stream, {line.body, "\n"});
     bool write_only = file->mode == "w";
     long long size = write_only ? qz_os_stream_size(file->stream) : -1;
     bool at_end = size >= 0 && size == file->appended_end;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,12 @@ long long qz_os_stream_size(std::FILE* stream);
 // write), and writing where the stream stands, which is where its last write
 // ended. False when the system cannot switch an open stream.
 bool qz_os_stream_set_appending(std::FILE* stream, bool appending);
+// Adds the pieces at the end of the file of an appending stream (opened to
+// append, or switched by qz_os_stream_set_appending) whose every write was
+// flushed, so that its buffer is empty: in one system call where the system
+// has one that takes pieces, past the stream's buffer; through the stream,
+// flushed, elsewhere. False with errno set on failure.
+bool qz_os_stream_append(std::FILE* stream, std::initializer_list<std::string_view> pieces);
 // The system's message for an error number.
 std::string qz_os_error_text(int errnum);
 

@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +94,64 @@ bool qz_os_stream_set_appending(std::FILE* stream, bool appending) {
     if (std::fflush(stream) != 0) return false;
     int fd = fileno(stream);
     int flags = fcntl(fd, F_GETFL);
-    if (flags < 0) return false;
-    return fcntl(fd, F_SETFL, appending ? flags | O_APPEND : flags & ~O_APPEND) == 0;
+    if (flags < 0 || fcntl(fd, F_SETFL, appending ? flags | O_APPEND : flags & ~O_APPEND) != 0) return false;
+    if (appending) return true;
+    // Appends went past the stream (qz_os_stream_append): it takes up where
+    // the descriptor stands, at the end of the last of them.
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && fseeko(stream, at, SEEK_SET) == 0;
+}
+
+namespace {
+
+// Writes all of the parts, going on where a write stopped short; false with errno set.
+bool write_all(int fd, iovec* parts, size_t count) {
+    for (size_t first = 0;;) {
+        while (first < count && parts[first].iov_len == 0) ++first;
+        if (first == count) return true;
+        ssize_t wrote = writev(fd, parts + first, static_cast<int>(count - first));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (wrote == 0) errno = EIO;
+            return false;
+        }
+        for (auto left = static_cast<size_t>(wrote); left > 0; ++first) {
+            size_t taken = std::min(left, parts[first].iov_len);
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+            parts[first].iov_len -= taken;
+            left -= taken;
+            if (parts[first].iov_len > 0) break;
+        }
+    }
+}
+
+}  // namespace
+
+bool qz_os_stream_append(std::FILE* stream, std::initializer_list<std::string_view> pieces) {
+    constexpr size_t MOST = 4;
+    iovec parts[MOST];
+    size_t count = 0, total = 0;
+    for (std::string_view piece : pieces) {
+        if (count == MOST) {
+            errno = EINVAL;
+            return false;
+        }
+        parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
+        total += piece.size();
+    }
+    // A short line is joined first: the system writes one buffer faster than pieces.
+    char joined[512];
+    if (total <= sizeof joined) {
+        size_t at = 0;
+        for (std::string_view piece : pieces) {
+            if (piece.empty()) continue;
+            std::memcpy(joined + at, piece.data(), piece.size());
+            at += piece.size();
+        }
+        parts[0] = {joined, total};
+        count = 1;
+    }
+    return write_all(fileno(stream), parts, count);
 }
 
 std::string qz_os_error_text(int errnum) { return std::strerror(errnum); }

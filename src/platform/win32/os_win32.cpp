@@ -377,6 +377,13 @@ std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
 // fixed when the file is opened: nothing is saved by switching.
 bool qz_os_stream_set_appending(std::FILE*, bool) { return false; }
 
+bool qz_os_stream_append(std::FILE* stream, std::initializer_list<std::string_view> pieces) {
+    bool all = true;
+    for (std::string_view piece : pieces)
+        all = all && std::fwrite(piece.data(), 1, piece.size(), stream) == piece.size();
+    return std::fflush(stream) == 0 && all;
+}
+
 std::string qz_os_error_text(int errnum) { return errnum == EILSEQ ? INVALID_UTF8_TEXT : std::strerror(errnum); }
 
 double qz_os_wall_seconds() {
