@@ -159,29 +159,23 @@ qz_value qz_make_dict(size_t capacity) {
     return qz_value::adopt(rec);
 }
 
-static qz_value make_callable(qz_kind kind, qz_name name, qz_node_head_ref def, qz_scope_ref closure) {
+static qz_value make_callable(qz_kind kind, qz_node_head_ref def, qz_scope_ref closure) {
     auto* rec = new qz_function_rec(kind, std::move(closure));
-    rec->name = name;
     rec->def = std::move(def);
     return qz_value::adopt(rec);
 }
 
-qz_value qz_make_function(qz_name name, qz_node_head_ref def, qz_scope_ref closure) {
+qz_value qz_make_function(qz_node_head_ref def, qz_scope_ref closure) {
+    return make_callable(QZ_FUNCTION, std::move(def), std::move(closure));
+}
+
+qz_value qz_make_blueprint(qz_node_head_ref def, qz_scope_ref closure) {
+    return make_callable(QZ_BLUEPRINT, std::move(def), std::move(closure));
+}
+
+qz_name qz_function_rec::name() const {
     static const qz_name lambda = qz_intern("<lambda>");
-    if (qz_name_text(name).empty()) name = lambda;
-    return make_callable(QZ_FUNCTION, name, std::move(def), std::move(closure));
-}
-
-qz_value qz_make_function(std::string_view name, qz_node_head_ref def, qz_scope_ref closure) {
-    return qz_make_function(qz_intern(name), std::move(def), std::move(closure));
-}
-
-qz_value qz_make_blueprint(qz_name name, qz_node_head_ref def, qz_scope_ref closure) {
-    return make_callable(QZ_BLUEPRINT, name, std::move(def), std::move(closure));
-}
-
-qz_value qz_make_blueprint(std::string_view name, qz_node_head_ref def, qz_scope_ref closure) {
-    return qz_make_blueprint(qz_intern(name), std::move(def), std::move(closure));
+    return def && def->sym ? def->sym : lambda;
 }
 
 qz_value qz_make_builtin(std::string name, const qz_builtin_def* def) {

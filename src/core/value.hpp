@@ -43,6 +43,9 @@ struct qz_builtin_def;
 // node whose last reference went away.
 struct qz_node_head {
     uint32_t refs = 1;
+    // The identifier the node holds, interned (see qz_node); for a definition,
+    // the name of the function or blueprint it makes, null for a lambda.
+    qz_name sym = nullptr;
 };
 void qz_set_node_release(void (*release)(qz_node_head* node));
 
@@ -239,12 +242,14 @@ struct qz_dict_entry {
 // definition node (FUNCTION, LAMBDA or BLUEPRINT) supplies the parameter names,
 // body and, for a blueprint, the parent's name and arguments.
 struct qz_function_rec : qz_heap {
-    qz_name name;                // "<lambda>" for lambdas; interned, as every call of a definition makes one
     qz_node_head_ref def;        // the defining node (qz_function_def gives it as a node)
     const qz_scope_ref closure;  // the scope the function was made in
     // Out of line: scopes and nodes are incomplete here.
     qz_function_rec(qz_kind k, qz_scope_ref made_in);
     ~qz_function_rec();
+    // The definition's name, "<lambda>" for a function without one. Methods
+    // are made once per object: the name stays with the definition.
+    qz_name name() const;
 };
 
 using qz_builtin_fn = qz_value (*)(qz_interpreter* interp, const qz_value* args, size_t argc, qz_error& err);
@@ -302,10 +307,9 @@ qz_value qz_make_text(std::string_view text);
 qz_value qz_make_text(const char* text);  // null gives ""
 qz_value qz_make_list(size_t capacity = 0);
 qz_value qz_make_dict(size_t capacity = 0);
-qz_value qz_make_function(std::string_view name, qz_node_head_ref def, qz_scope_ref closure);  // "" gives "<lambda>"
-qz_value qz_make_function(qz_name name, qz_node_head_ref def, qz_scope_ref closure);
-qz_value qz_make_blueprint(qz_name name, qz_node_head_ref def, qz_scope_ref closure);
-qz_value qz_make_blueprint(std::string_view name, qz_node_head_ref def, qz_scope_ref closure);
+// A function or blueprint of the definition `def`, which names it, made in `closure`.
+qz_value qz_make_function(qz_node_head_ref def, qz_scope_ref closure);
+qz_value qz_make_blueprint(qz_node_head_ref def, qz_scope_ref closure);
 qz_value qz_make_builtin(std::string name, const qz_builtin_def* def);
 qz_value qz_make_file(std::string path, std::string mode,
                       std::FILE* stream);  // "" mode gives "r"; closed iff no stream

@@ -167,12 +167,12 @@ struct qz_node : qz_node_head {
     // Text slots (has_name/has_name2 below tell which are present).
     qz_node_text name;
     qz_node_text name2;
-    // Interned forms of `name`/`name2` where the slot holds an identifier
-    // (NAME, assignment targets, loop variables, function, blueprint and parent
-    // names, catch variable, track/untrack/unwatch names, import alias). For ATTR,
+    // Interned forms of `name` (`sym`, in the head, where a function value
+    // finds its name) and `name2` where the slot holds an identifier (NAME,
+    // assignment targets, loop variables, function, blueprint and parent names,
+    // catch variable, track/untrack/unwatch names, import alias). For ATTR,
     // `sym` is the attribute name with underscores turned into spaces and `sym2`
     // the name as written (`name`), so a field read interns nothing.
-    qz_name sym = nullptr;
     qz_name sym2 = nullptr;
 
     double number = 0;

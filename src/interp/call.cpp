@@ -34,7 +34,7 @@ qz_value qz_call_user_function(qz_interpreter* interp, const qz_value& callee, c
     qz_function_rec* fn = callee.function();
     const qz_node_rare& def = qz_function_def(fn)->rare();
     const qz_name_list& params = def.params;
-    if (argc != params.size()) return fail(err, count_message(qz_name_text(fn->name), params.size(), argc));
+    if (argc != params.size()) return fail(err, count_message(qz_name_text(fn->name()), params.size(), argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
 
@@ -56,13 +56,13 @@ qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz
     qz_function_rec* bp = callee.function();
     const qz_node_rare& def = qz_function_def(bp)->rare();
     size_t expected = def.params.size();
-    if (argc != expected) return fail(err, count_message(qz_name_text(bp->name), expected, argc));
+    if (argc != expected) return fail(err, count_message(qz_name_text(bp->name()), expected, argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
 
     // The object holds its scope's only reference, so that the scope is not
     // let go of (and looked at for a cycle) as the object comes out.
-    qz_value object = qz_make_object(bp->name, qz_scope_new(bp->closure));
+    qz_value object = qz_make_object(bp->name(), qz_scope_new(bp->closure));
     qz_scope* scope = object.object()->scope.get();
     qz_scope_hold_self(scope);  // `self` and `this`
     reserve_as_before(scope, def);
@@ -97,7 +97,7 @@ void qz_run_blueprint_init(qz_error& err, qz_interpreter* interp, qz_function_re
         qz_function_rec* parent_bp = parent.function();
         size_t expected = qz_function_def(parent_bp)->rare().params.size();
         if (parent_args.size() != expected) {
-            qz_runtime_error(err, count_message(qz_name_text(parent_bp->name), expected, parent_args.size()));
+            qz_runtime_error(err, count_message(qz_name_text(parent_bp->name()), expected, parent_args.size()));
             return;
         }
         qz_run_blueprint_init(err, interp, parent_bp, parent_args.data(), parent_args.size(), scope);

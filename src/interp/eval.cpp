@@ -444,8 +444,7 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
         case QZ_NODE_INDEX: return eval_index(interp, node, scope, err);
         case QZ_NODE_SLICE: return eval_slice(interp, node, scope, err);
         case QZ_NODE_ATTR: return eval_attr(interp, node, scope, err);
-        case QZ_NODE_LAMBDA:
-            return qz_make_function(qz_name(nullptr), qz_node_head_ref::share(node), qz_scope_ref::share(scope));
+        case QZ_NODE_LAMBDA: return qz_make_function(qz_node_head_ref::share(node), qz_scope_ref::share(scope));
         case QZ_NODE_CHANCE: return eval_chance(node, err);
         case QZ_NODE_ASK: return eval_ask(interp, node, scope, err);
         case QZ_NODE_NONE: return qz_value();

@@ -341,8 +341,7 @@ qz_name module_binding_name(const std::string& path) {
 [[gnu::noinline]] void define_callable(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
     qz_node_head_ref def = qz_node_head_ref::share(node);
     qz_scope_ref closure = qz_scope_ref::share(scope);
-    qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(node->sym, def, closure)
-                                                : qz_make_blueprint(node->sym, def, closure);
+    qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(def, closure) : qz_make_blueprint(def, closure);
     qz_assign_name_cached(err, interp, scope, node->sym, v, node->pos, false, node->lookup);
 }
 

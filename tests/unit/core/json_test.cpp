@@ -207,7 +207,7 @@ TEST(Json, WriterErrors) {
         {cyclic, "Cannot serialize circular list to JSON"},
         {cyclic_dict, "Cannot serialize circular dictionary to JSON"},
         {number_key, "JSON object keys must be text"},
-        {list_of({qz_make_function("f", nullptr, nullptr)}), "Only JSON-compatible values can be written"},
+        {list_of({function_named("f")}), "Only JSON-compatible values can be written"},
         {qz_make_object("Hero", nullptr), "Only JSON-compatible values can be written"},
         {nested_lists(1000000), "JSON nesting is too deep to write"},
     };

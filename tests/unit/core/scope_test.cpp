@@ -170,7 +170,7 @@ TEST(Scope, LongChainsOfCapturedScopes) {
         qz_scope_ref call = qz_scope_new(scope);
         call->is_function = true;
         // The call's value is a function whose closure is the previous scope.
-        qz_scope_ensure_entry(call.get(), nm("f"), true)->value = qz_make_function("f", nullptr, scope);
+        qz_scope_ensure_entry(call.get(), nm("f"), true)->value = qz_make_function(nullptr, scope);
         scope = std::move(call);
     }
     scope.reset();
@@ -550,7 +550,7 @@ TEST(Scope, CyclesAreFreedOnceNothingElseHoldsThem) {
         {"a closure kept in the scope it was made in",
          [&] {
              qz_scope_ref call = qz_scope_new(program);
-             qz_value f = qz_make_function(nm("f"), nullptr, call);
+             qz_value f = qz_make_function(nullptr, call);
              qz_scope_set_any(call.get(), nm("f"), f, true);
              qz_scope_set_any(call.get(), nm("probe"), probe, true);
              return f;

@@ -24,7 +24,7 @@ TEST(Value, ConstructorsNormalise) {
     EXPECT_FALSE(std::signbit(z.num()));
     EXPECT_TRUE(std::isnan(num(NAN).num()));
     EXPECT_EQ(qz_make_text(static_cast<const char*>(nullptr)).text(), "");
-    EXPECT_EQ(qz_name_text(qz_make_function("", nullptr, nullptr).function()->name), "<lambda>");
+    EXPECT_EQ(qz_name_text(function_named("").function()->name()), "<lambda>");
     EXPECT_EQ(qz_make_gui("", nullptr).gui()->name, "gui");
     qz_value f = qz_make_file("a.txt", "", nullptr);
     EXPECT_EQ(f.file()->mode, "r");
@@ -167,7 +167,7 @@ TEST(Value, EqualityOfScalars) {
         qz_value a, b;
         bool equal;
     };
-    qz_value fn = qz_make_function("f", nullptr, nullptr);
+    qz_value fn = function_named("f");
     qz_value nan_list = list_of({num(NAN)});
     std::vector<Case> cases = {
         {qz_make_none(), qz_make_none(), true},
@@ -180,7 +180,7 @@ TEST(Value, EqualityOfScalars) {
         {txt("a"), txt("b"), false},
         {txt("1"), num(1), false},
         {fn, fn, true},
-        {fn, qz_make_function("f", nullptr, nullptr), false},
+        {fn, function_named("f"), false},
         {nan_list, nan_list, true},  // the same record is equal, NaN or not
         {nan_list, list_of({num(NAN)}), false},
         {list_of({}), qz_make_dict(), false},
@@ -309,9 +309,9 @@ TEST(Value, TruthinessAndTypeNames) {
         {list_of({}), false, "list"},
         {list_of({num(0)}), true, "list"},
         {qz_make_dict(), false, "dictionary"},
-        {qz_make_function("f", nullptr, nullptr), true, "function"},
+        {function_named("f"), true, "function"},
         {qz_make_builtin("len", nullptr), true, "function"},
-        {qz_make_blueprint("Hero", nullptr, nullptr), true, "function"},
+        {function_named("Hero", QZ_BLUEPRINT), true, "function"},
         {qz_make_file("p", "r", nullptr), true, "file"},
         {qz_make_object("Hero", nullptr), true, "object"},
         {qz_make_gui("window", nullptr), true, "gui"},
