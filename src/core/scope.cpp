@@ -85,7 +85,6 @@ const qz_layout* layout_after(const qz_layout* from, qz_name name) {
 // The scope module's access to a scope's storage.
 struct qz_scope_store {
     static qz_scope_entries& entries(qz_scope* s) { return s->entries_; }
-    static qz_hash_index<8, 32>& index(qz_scope* s) { return s->index_; }
 
     // The scope's names in binding order. Only the layouts of scopes that
     // have names, bar the unshared one, have a run.
@@ -142,8 +141,10 @@ struct qz_scope_store {
         entries[0].make_local();
         entries[1].make_local();
         for (qz_name name : order) name_next(s, name);
-        s->index_.clear();
-        s->index_.after_append(order.size(), [&](size_t i) { return order[i]->hash; });
+        if (entries.has_index()) {
+            entries.index()->clear();
+            entries.index()->after_append(order.size(), [&](size_t i) { return order[i]->hash; });
+        }
     }
 
     // Lets go of the object an instance's scope holds.
@@ -159,14 +160,14 @@ struct qz_scope_store {
         if (count == 0) return nullptr;
         const qz_name* bound = names(s);
         ptrdiff_t at = -1;
-        if (!s->index_.active()) {
+        if (!entries.indexed()) {
             for (size_t i = 0; i < count; ++i)
                 if (bound[i] == name) {
                     at = static_cast<ptrdiff_t>(i);
                     break;
                 }
         } else {
-            at = s->index_.find(name->hash, [&](size_t i) { return bound[i] == name; });
+            at = entries.index()->find(name->hash, [&](size_t i) { return bound[i] == name; });
         }
         if (at < 0) return nullptr;
         name->slot_hint = static_cast<uint32_t>(at);
@@ -196,7 +197,8 @@ struct qz_scope_store {
         if (!s->parent) name->bound_in_root = true;
         name_next(s, name);
         const qz_name* bound = names(s);
-        s->index_.after_append(entries.size(), [&](size_t i) { return bound[i]->hash; });
+        if (entries.has_index())
+            entries.index()->after_append(entries.size(), [&](size_t i) { return bound[i]->hash; });
         return &entries.back();
     }
 
@@ -257,7 +259,7 @@ void let_go_of_parent(qz_scope* s) {
 void recycle(qz_scope* s) {
     qz_scope_entries& entries = qz_scope_store::entries(s);
     qz_scope_store::forget_names(s);
-    if (g_pool.size >= SCOPE_POOL_LIMIT || qz_scope_store::index(s).active() || entries.capacity() > 16) {
+    if (g_pool.size >= SCOPE_POOL_LIMIT || entries.indexed() || entries.capacity() > 16) {
         delete s;
         return;
     }
@@ -334,8 +336,8 @@ void qz_scope_bind_params_searching(qz_scope* scope, std::span<const qz_name> na
     for (size_t i = 0; i < names.size(); ++i)
         if (qz_scope_entry* e = qz_scope_ensure_entry(scope, names[i], true)) e->value = values[i];
     // Every name new, few enough entries to need no hash index, in layouts caches can use.
-    bool placeable = entries.size() == before + names.size() && !qz_scope_store::index(scope).active() &&
-                     scope->layout() != &g_unshared_layout;
+    bool placeable =
+        entries.size() == before + names.size() && !entries.indexed() && scope->layout() != &g_unshared_layout;
     if (placeable) shape = {from, scope->layout()};
 }
 
@@ -565,14 +567,32 @@ void qz_scope_drop_values(qz_scope* scope) { qz_scope_store::drop_values(scope);
 void qz_scope_entries::reserve(size_t count) {
     if (count <= capacity_) return;
     if (count > UINT32_MAX) throw std::length_error("too many entries");
-    auto* grown = static_cast<qz_scope_entry*>(qz_small_alloc(count * sizeof(qz_scope_entry)));
+    char* block = static_cast<char*>(qz_small_alloc(block_bytes(count)));
+    auto* grown = reinterpret_cast<qz_scope_entry*>(count > SCAN_LIMIT ? block + INDEX_ROOM : block);
+    if (count > SCAN_LIMIT) {
+        auto* index = reinterpret_cast<index_type*>(block);
+        if (has_index())
+            new (index) index_type(std::move(*this->index()));
+        else
+            new (index) index_type();
+    }
     for (uint32_t i = 0; i < size_; ++i) {
         new (grown + i) qz_scope_entry(std::move(data_[i]));
         data_[i].~qz_scope_entry();
     }
-    qz_small_free(data_, capacity_ * sizeof(qz_scope_entry));
+    release_block();
     data_ = grown;
     capacity_ = static_cast<uint32_t>(count);
+}
+
+void qz_scope_entries::release_block() {
+    if (!data_) return;
+    char* block = reinterpret_cast<char*>(data_);
+    if (has_index()) {
+        index()->~index_type();
+        block -= INDEX_ROOM;
+    }
+    qz_small_free(block, block_bytes(capacity_));
 }
 
 void qz_scope_entries::insert_front(size_t count) {

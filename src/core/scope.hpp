@@ -250,18 +250,23 @@ struct qz_scope_entry {
 };
 static_assert(sizeof(qz_scope_entry) == 24, "scopes of objects are kept in numbers");
 
-// A scope's entries in binding order: few in most scopes, made in numbers for
-// objects. An array from the small-record pools whose size and room take one
-// word between them (no scope holds 2^32 names), so a scope is a word smaller
-// than with a std::vector.
+// A scope's entries in binding order, with the hash index that finds them by
+// name in a big scope: few in most scopes, made in numbers for objects. An
+// array from the small-record pools whose size and room take one word between
+// them (no scope holds 2^32 names); the index, needed only past SCAN_LIMIT
+// entries, lives in the array's block, just before the entries, once the
+// array has room for more than that. So a scope holds one pointer for both.
 class qz_scope_entries {
 public:
+    static constexpr size_t SCAN_LIMIT = 8;
+    using index_type = qz_hash_index<SCAN_LIMIT, 32>;
+
     qz_scope_entries() = default;
     qz_scope_entries(const qz_scope_entries&) = delete;
     qz_scope_entries& operator=(const qz_scope_entries&) = delete;
     ~qz_scope_entries() {
         clear();
-        qz_small_free(data_, capacity_ * sizeof(qz_scope_entry));
+        release_block();
     }
 
     qz_scope_entry* data() { return data_; }
@@ -292,7 +297,21 @@ public:
         size_ = 0;
     }
 
+    // Whether the names are found through the index rather than by a scan.
+    bool indexed() const { return has_index() && index()->active(); }
+    // The index; only while the room is past SCAN_LIMIT (as it is whenever
+    // the entries are).
+    index_type* index() const { return reinterpret_cast<index_type*>(reinterpret_cast<char*>(data_) - INDEX_ROOM); }
+    bool has_index() const { return capacity_ > SCAN_LIMIT; }
+
 private:
+    static constexpr size_t INDEX_ROOM = sizeof(index_type);
+    static_assert(INDEX_ROOM % alignof(qz_scope_entry) == 0 && alignof(index_type) <= QZ_SMALL_ALIGN);
+    static size_t block_bytes(size_t capacity) {
+        return capacity * sizeof(qz_scope_entry) + (capacity > SCAN_LIMIT ? INDEX_ROOM : 0);
+    }
+    void release_block();
+
     qz_scope_entry* data_ = nullptr;
     uint32_t size_ = 0;
     uint32_t capacity_ = 0;
@@ -374,7 +393,6 @@ private:
     friend struct qz_scope_store;
     qz_scope_entries entries_;
     const qz_layout* layout_ = nullptr;  // set by qz_scope_new
-    qz_hash_index<8, 32> index_;         // empty while the scope is small enough to scan
 };
 
 qz_scope_ref qz_scope_new(qz_scope_ref parent);
