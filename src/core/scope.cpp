@@ -1,5 +1,6 @@
 #include "core/scope.hpp"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -666,7 +667,9 @@ void qz_history::push_unmarked(qz_value value) {
     // pointers are too narrow for a number on 32-bit machines.
     if constexpr (sizeof(uintptr_t) >= sizeof(double)) {
         if (value.is_number()) {
-            auto bits = std::bit_cast<uint64_t>(value.num());
+            double number = value.num();
+            uint64_t bits;
+            std::memcpy(&bits, &number, sizeof bits);
             if ((bits & FLAGS) == 0) {
                 bits_ |= static_cast<uintptr_t>(bits) | NUMBER;
                 return;

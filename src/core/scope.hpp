@@ -8,8 +8,8 @@
 // up to ten earlier values, oldest first, for `prev`.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -205,7 +205,12 @@ private:
     bool single() const { return (bits_ & (LONE | NUMBER)) != 0; }
     store* held() const { return single() ? nullptr : reinterpret_cast<store*>(bits_ & ~FLAGS); }
     qz_value* lone() const { return bits_ & LONE ? reinterpret_cast<qz_value*>(bits_ & ~FLAGS) : nullptr; }
-    double inline_number() const { return std::bit_cast<double>(static_cast<uint64_t>(bits_ & ~FLAGS)); }
+    double inline_number() const {
+        auto bits = static_cast<uint64_t>(bits_ & ~FLAGS);
+        double number;
+        std::memcpy(&number, &bits, sizeof number);  // the web's library has no std::bit_cast
+        return number;
+    }
     void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & MARK); }
     void drop_store();
     void release() {
@@ -305,8 +310,10 @@ public:
     bool has_index() const { return capacity_ > SCAN_LIMIT; }
 
 private:
-    static constexpr size_t INDEX_ROOM = sizeof(index_type);
-    static_assert(INDEX_ROOM % alignof(qz_scope_entry) == 0 && alignof(index_type) <= QZ_SMALL_ALIGN);
+    // The index's size, rounded up so that the entries after it stay aligned.
+    static constexpr size_t INDEX_ROOM =
+        (sizeof(index_type) + alignof(qz_scope_entry) - 1) / alignof(qz_scope_entry) * alignof(qz_scope_entry);
+    static_assert(alignof(index_type) <= QZ_SMALL_ALIGN && alignof(qz_scope_entry) <= QZ_SMALL_ALIGN);
     static size_t block_bytes(size_t capacity) {
         return capacity * sizeof(qz_scope_entry) + (capacity > SCAN_LIMIT ? INDEX_ROOM : 0);
     }
