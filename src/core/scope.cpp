@@ -131,7 +131,7 @@ struct qz_scope_store {
         auto& entries = s->entries_;
         std::vector<qz_name> order{qz_names().self, qz_names().this_};
         if (!entries.empty()) order.insert(order.end(), names(s), names(s) + entries.size());
-        if (entries.capacity() < order.size()) entries.reserve(order.size());
+        entries.reserve(order.size());  // before anything changes: only this may fail
         forget_names(s);
         s->layout_ = &g_empty_layout;
         s->holds_self = false;
@@ -623,18 +623,16 @@ void qz_history::store_free::operator()(store* block) const noexcept {
 }
 
 void qz_history::drop_store() {
-    if (bits_ & NUMBER) {
-        bits_ &= MARK;
-        return;
-    }
-    if (qz_value* only = lone()) {
-        bits_ &= MARK;
+    // A number held in place has nothing to free.
+    qz_value* only = lone();
+    store* block = held();
+    bits_ &= MARK;
+    if (only) {
         only->~qz_value();
         qz_small_free(only, sizeof(qz_value));
-        return;
+    } else if (block) {
+        store_free{}(block);
     }
-    if (store* block = held()) store_free{}(block);
-    bits_ &= MARK;
 }
 
 void qz_history::widen() {

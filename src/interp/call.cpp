@@ -27,10 +27,8 @@ void remember_entries(const qz_scope* scope, const qz_node_rare& def) {
     def.scope_entries = static_cast<uint32_t>(scope->entries().size());
 }
 
-}  // namespace
-
-qz_value qz_call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
-                               qz_error& err) {
+qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
+                            qz_error& err) {
     qz_function_rec* fn = callee.function();
     const qz_node_rare& def = qz_function_def(fn)->rare();
     const qz_name_list& params = def.params;
@@ -48,8 +46,6 @@ qz_value qz_call_user_function(qz_interpreter* interp, const qz_value& callee, c
     if (err.failed()) return qz_value();
     return qz_make_number(0);
 }
-
-namespace {
 
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                         qz_error& err) {
@@ -117,7 +113,7 @@ qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& ca
                                       qz_scope*, qz_error& err) {
     switch (callee.kind()) {
         case QZ_BUILTIN: return qz_call_builtin(interp, callee.builtin()->def, args, argc, err);
-        case QZ_FUNCTION: return qz_call_user_function(interp, callee, args, argc, err);
+        case QZ_FUNCTION: return call_user_function(interp, callee, args, argc, err);
         case QZ_BLUEPRINT: return call_blueprint(interp, callee, args, argc, err);
         default: return fail(err, "Can only call functions");
     }

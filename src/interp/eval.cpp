@@ -290,8 +290,7 @@ private:
         args.push(qz_eval_operand(interp, node->items[i].get(), scope, err));
         if (err.failed()) return qz_value();
     }
-    qz_value result = fn.is(QZ_FUNCTION) ? qz_call_user_function(interp, fn, args.data(), argc, err)
-                                         : qz_interpreter_call_function(interp, fn, args.data(), argc, scope, err);
+    qz_value result = qz_interpreter_call_function(interp, fn, args.data(), argc, scope, err);
     if (err.failed()) return failed_at(err, node);
     return result;
 }

@@ -16,10 +16,6 @@
 #define QZ_UNKNOWN_NODE(node, walker) ((void)0)
 #endif
 
-// qz_interpreter_call_function for a function value: the call the evaluator makes most.
-qz_value qz_call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
-                               qz_error& err);
-
 // The evaluator's case for operators, as qz_interpreter_eval_expr runs it.
 qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
 

@@ -378,6 +378,8 @@ std::FILE* qz_os_fopen(const std::string& path, const char* mode) {
 bool qz_os_stream_set_appending(std::FILE*, bool) { return false; }
 
 bool qz_os_stream_append(std::FILE* stream, std::initializer_list<std::string_view> pieces) {
+    std::clearerr(stream);
+    errno = 0;
     bool all = true;
     for (std::string_view piece : pieces)
         all = all && std::fwrite(piece.data(), 1, piece.size(), stream) == piece.size();
