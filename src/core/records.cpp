@@ -18,7 +18,9 @@ void qz_destroy(qz_node_head* node) { g_node_release(node); }
 qz_function_rec::qz_function_rec(qz_kind k, qz_scope_ref made_in) : qz_heap(k), closure(std::move(made_in)) {
     may_cycle = closure && qz_scope_may_cycle(closure.get());
 }
-qz_function_rec::~qz_function_rec() = default;
+qz_function_rec::~qz_function_rec() {
+    if (shared_method) def->shared_method = nullptr;
+}
 
 qz_object_rec::qz_object_rec() : qz_heap(QZ_OBJECT) { may_cycle = true; }
 qz_object_rec::~qz_object_rec() {

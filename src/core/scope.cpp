@@ -385,9 +385,15 @@ const qz_value* qz_scope_resolve_and_remember(qz_scope* scope, qz_name name, qz_
             seen.offset = s->offset_of(e);
             cache = seen;
         }
-        return &e->value;
+        return &qz_entry_read(s, *e);
     }
     return nullptr;
+}
+
+void qz_scope_bind_method(const qz_scope* holder, const qz_scope_entry& entry) {
+    // A read of a const scope still sees the function it always stood for.
+    auto& value = const_cast<qz_value&>(entry.value);
+    value = qz_make_function(value.function()->def, qz_scope_ref::share(const_cast<qz_scope*>(holder)));
 }
 
 void qz_lookup_cache_remember_own(qz_lookup_cache& cache, const qz_scope* scope, const qz_scope_entry* entry) {
@@ -402,14 +408,14 @@ bool qz_scope_contains(qz_scope* scope, qz_name name) { return answer_on_chain(s
 qz_scope* qz_scope_owner(qz_scope* scope, qz_name name) { return answer_on_chain(scope, name).scope; }
 
 const qz_value* qz_scope_resolve(qz_scope* scope, qz_name name) {
-    qz_scope_entry* e = answer_on_chain(scope, name).entry;
-    return e ? &e->value : nullptr;
+    qz_binding found = answer_on_chain(scope, name);
+    return found.entry ? &qz_entry_read(found.scope, *found.entry) : nullptr;
 }
 
 bool qz_scope_read_any(qz_scope* scope, qz_scope* second, qz_name name, qz_value* out) {
     qz_binding found = answer_on_chain(scope, name);
     if (found.entry) {
-        *out = found.entry->value;
+        *out = qz_entry_read(found.scope, *found.entry);
         return true;
     }
     if (found.scope) {
@@ -418,7 +424,7 @@ bool qz_scope_read_any(qz_scope* scope, qz_scope* second, qz_name name, qz_value
     }
     if (second && second != scope)
         if (qz_scope_entry* e = qz_scope_find_own(second, name)) {
-            *out = e->value;
+            *out = qz_entry_read(second, *e);
             return true;
         }
     return false;
@@ -551,8 +557,13 @@ void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value) {
 }
 
 const qz_value* qz_scope_get_last_history(qz_scope* scope, qz_name name) {
-    qz_scope_entry* e = qz_scope_lookup(scope, name).entry;
-    return e ? e->history.newest() : nullptr;
+    qz_binding found = qz_scope_lookup(scope, name);
+    qz_value* last = found.entry ? found.entry->history.newest() : nullptr;
+    // A method replaced before anything read it went into the history as the
+    // shared record, which stands for the function made in the same scope.
+    if (last && qz_is_shared_method(*last))
+        *last = qz_make_function(last->function()->def, qz_scope_ref::share(found.scope));
+    return last;
 }
 
 qz_scope* qz_scope_root(qz_scope* scope) {

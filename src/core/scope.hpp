@@ -463,11 +463,33 @@ inline const qz_scope* qz_lookup_cache_holder(const qz_scope* scope, const qz_lo
     }
 }
 
+// Makes the entry's shared method (see qz_shared_method) the function made in
+// `holder`, the scope that holds the entry; it is that scope's from then on.
+void qz_scope_bind_method(const qz_scope* holder, const qz_scope_entry& entry);
+
+// The entry's value as reading it gives it: a shared method becomes the
+// holder's own function first. Every value a read takes out of a scope's
+// entries comes through here (and qz_scope_get_last_history does the same
+// for earlier values); rendering, walking and arithmetic look at the entry as
+// it is, where a shared method shows as the function it stands for.
+inline const qz_value& qz_entry_read(const qz_scope* holder, const qz_scope_entry& entry) {
+    if (qz_is_shared_method(entry.value)) [[unlikely]]
+        qz_scope_bind_method(holder, entry);
+    return entry.value;
+}
+
+// The entry the cache remembers for a read in `scope`, or null when the
+// layouts on the chain differ from the remembered ones.
+inline const qz_scope_entry* qz_lookup_cache_entry(const qz_scope* scope, const qz_lookup_cache& cache) {
+    const qz_scope* holder = qz_lookup_cache_holder(scope, cache);
+    return holder ? &holder->entry_at(cache.offset) : nullptr;
+}
+
 // The value the cache remembers for a read in `scope`, or null when the layouts
 // on the chain differ from the remembered ones.
 inline const qz_value* qz_lookup_cache_find(const qz_scope* scope, const qz_lookup_cache& cache) {
     const qz_scope* holder = qz_lookup_cache_holder(scope, cache);
-    return holder ? &holder->entry_at(cache.offset).value : nullptr;
+    return holder ? &qz_entry_read(holder, holder->entry_at(cache.offset)) : nullptr;
 }
 
 // The entry, with its scope, that the cache remembers for a read in `scope`

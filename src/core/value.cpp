@@ -173,6 +173,18 @@ qz_value qz_make_blueprint(qz_node_head_ref def, qz_scope_ref closure) {
     return make_callable(QZ_BLUEPRINT, std::move(def), std::move(closure));
 }
 
+qz_value qz_shared_method(const qz_node_head_ref& def) {
+    if (qz_function_rec* shared = def->shared_method) {
+        ++shared->refs;
+        return qz_value::adopt(shared);
+    }
+    auto* rec = new qz_function_rec(QZ_FUNCTION, nullptr);
+    rec->def = def;
+    rec->shared_method = true;
+    def->shared_method = rec;
+    return qz_value::adopt(rec);
+}
+
 qz_name qz_function_rec::name() const {
     static const qz_name lambda = qz_intern("<lambda>");
     return def && def->sym ? def->sym : lambda;

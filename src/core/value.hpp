@@ -36,6 +36,7 @@ struct qz_scope;
 struct qz_node;
 struct qz_interpreter;
 struct qz_builtin_def;
+struct qz_function_rec;
 
 // The counted head of a syntax-tree node. Values keep the node that defines
 // them (a function its definition) without knowing the node's layout, which
@@ -46,6 +47,9 @@ struct qz_node_head {
     // The identifier the node holds, interned (see qz_node); for a definition,
     // the name of the function or blueprint it makes, null for a lambda.
     qz_name sym = nullptr;
+    // For a method defined in blueprints' bodies, the one function record
+    // their instances share (see qz_shared_method); not owned.
+    qz_function_rec* shared_method = nullptr;
 };
 void qz_set_node_release(void (*release)(qz_node_head* node));
 
@@ -91,6 +95,8 @@ struct qz_heap {
     bool may_cycle : 1 = false;
     // The cycle check's, between checks always 0.
     uint8_t cycle_mark : 2 = 0;
+    // A function record that instances share (see qz_shared_method).
+    bool shared_method : 1 = false;
     explicit qz_heap(qz_kind k) : kind(k) {}
 
     // Records come from the small-record pools (core/pool.hpp); each is
@@ -310,6 +316,14 @@ qz_value qz_make_dict(size_t capacity = 0);
 // A function or blueprint of the definition `def`, which names it, made in `closure`.
 qz_value qz_make_function(qz_node_head_ref def, qz_scope_ref closure);
 qz_value qz_make_blueprint(qz_node_head_ref def, qz_scope_ref closure);
+// A method made in an instance's scope is a function closed over that scope,
+// and every instance has one. Until one is looked at, the instances share a
+// single record of the definition, without a closure: kept only in entries of
+// the scopes methods are made in, it stands for the function made in the scope
+// of the entry that holds it, and a read of the entry makes that function
+// (see qz_entry_read in core/scope.hpp).
+qz_value qz_shared_method(const qz_node_head_ref& def);
+inline bool qz_is_shared_method(const qz_value& v) { return v.is(QZ_FUNCTION) && v.function()->shared_method; }
 qz_value qz_make_builtin(std::string name, const qz_builtin_def* def);
 qz_value qz_make_file(std::string path, std::string mode,
                       std::FILE* stream);  // "" mode gives "r"; closed iff no stream

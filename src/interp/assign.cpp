@@ -82,6 +82,16 @@ void qz_assign_name_remembering(qz_error& err, qz_interpreter* interp, qz_scope*
     assign_bound(err, interp, qz_scope_bind_cached(scope, name, local, cache), name, value, pos);
 }
 
+void qz_define_method(qz_error& err, qz_interpreter* interp, qz_scope* instance, qz_node* def) {
+    qz_binding binding = qz_scope_bind_cached(instance, def->sym, false, def->lookup);
+    // The shared record stands for a function made in the scope whose entry
+    // holds it, so only the instance's own entries may hold it.
+    qz_node_head_ref head = qz_node_head_ref::share(def);
+    qz_value method = binding.scope == instance ? qz_shared_method(head)
+                                                : qz_make_function(std::move(head), qz_scope_ref::share(instance));
+    assign_bound(err, interp, binding, def->sym, method, def->pos);
+}
+
 namespace {
 
 void fail_at(qz_error& err, const qz_pos& pos, const std::string& message) { qz_runtime_error_at(err, pos, message); }

@@ -27,16 +27,18 @@ void remember_entries(const qz_scope* scope, const qz_node_rare& def) {
     def.scope_entries = static_cast<uint32_t>(scope->entries().size());
 }
 
-qz_value call_user_function(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
-                            qz_error& err) {
-    qz_function_rec* fn = callee.function();
+// Runs the function `fn` as made in `closure`, which is its own closure but for
+// a method that instances share.
+[[gnu::always_inline]] inline qz_value call_user_function(qz_interpreter* interp, const qz_function_rec* fn,
+                                                          qz_scope* closure, const qz_value* args, size_t argc,
+                                                          qz_error& err) {
     const qz_node_rare& def = qz_function_def(fn)->rare();
     const qz_name_list& params = def.params;
     if (argc != params.size()) return fail(err, count_message(qz_name_text(fn->name()), params.size(), argc));
     qz_call_depth_guard guard(interp);
     if (!guard.ok()) return fail(err, qz_call_depth_message());
 
-    qz_scope_ref call_scope = qz_scope_new(fn->closure);
+    qz_scope_ref call_scope = qz_scope_new(qz_scope_ref::share(closure));
     reserve_as_before(call_scope.get(), def);
     qz_scope_bind_params(call_scope.get(), {params.data(), argc}, args, def.params_shape);
     call_scope->is_function = true;
@@ -113,8 +115,14 @@ qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& ca
                                       qz_scope*, qz_error& err) {
     switch (callee.kind()) {
         case QZ_BUILTIN: return qz_call_builtin(interp, callee.builtin()->def, args, argc, err);
-        case QZ_FUNCTION: return call_user_function(interp, callee, args, argc, err);
+        case QZ_FUNCTION:
+            return call_user_function(interp, callee.function(), callee.function()->closure.get(), args, argc, err);
         case QZ_BLUEPRINT: return call_blueprint(interp, callee, args, argc, err);
         default: return fail(err, "Can only call functions");
     }
+}
+
+qz_value qz_call_shared_method(qz_interpreter* interp, const qz_value& method, qz_scope* instance, const qz_value* args,
+                               size_t argc, qz_error& err) {
+    return call_user_function(interp, method.function(), instance, args, argc, err);
 }

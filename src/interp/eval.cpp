@@ -120,9 +120,10 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out);
     switch (node->kind) {
         case QZ_NODE_NUMBER: *out = node->number; return true;
         case QZ_NODE_NAME: {
-            const qz_value* v = qz_lookup_cache_find(scope, node->lookup);
-            if (!v || !v->is_number()) return false;
-            *out = v->num();
+            // Only a number is taken, so the entry is looked at as it is.
+            const qz_scope_entry* e = qz_lookup_cache_entry(scope, node->lookup);
+            if (!e || !e->value.is_number()) return false;
+            *out = e->value.num();
             return true;
         }
         case QZ_NODE_BINARY: return node->arith_only && pure_arith(node, scope, out);
@@ -262,37 +263,63 @@ private:
     size_t count_ = 0;
 };
 
+// Calls what a call's callee gave: `instance` is the object's scope when that
+// is a method its instances share, taken from the object's field as it is.
+[[gnu::always_inline]] inline qz_value call_callee(qz_interpreter* interp, qz_node* node, const qz_value& fn,
+                                                   qz_scope* instance, const qz_value* args, size_t argc,
+                                                   qz_scope* scope, qz_error& err) {
+    qz_value result = instance ? qz_call_shared_method(interp, fn, instance, args, argc, err)
+                               : qz_interpreter_call_function(interp, fn, args, argc, scope, err);
+    if (err.failed()) return failed_at(err, node);
+    return result;
+}
+
 [[gnu::noinline]] qz_value call_with_many_args(qz_interpreter* interp, qz_node* node, const qz_value& fn,
-                                               qz_scope* scope, qz_error& err) {
+                                               qz_scope* instance, qz_scope* scope, qz_error& err) {
     std::vector<qz_value> args;
     args.reserve(node->items.size());
     for (const qz_node_ref& item : node->items) {
         args.push_back(qz_eval_operand(interp, item.get(), scope, err));
         if (err.failed()) return qz_value();
     }
-    qz_value result = qz_interpreter_call_function(interp, fn, args.data(), args.size(), scope, err);
-    if (err.failed()) return failed_at(err, node);
-    return result;
+    return call_callee(interp, node, fn, instance, args.data(), args.size(), scope, err);
+}
+
+// Evaluates the call's arguments and calls `fn` with them (see call_callee).
+[[gnu::always_inline]] inline qz_value call_with_args(qz_interpreter* interp, qz_node* node, const qz_value& fn,
+                                                      qz_scope* instance, qz_scope* scope, qz_error& err) {
+    size_t argc = node->items.size();
+    if (argc > SMALL_ARGS) return call_with_many_args(interp, node, fn, instance, scope, err);
+    small_args args;
+    for (size_t i = 0; i < argc; ++i) {
+        args.push(qz_eval_operand(interp, node->items[i].get(), scope, err));
+        if (err.failed()) return qz_value();
+    }
+    return call_callee(interp, node, fn, instance, args.data(), argc, scope, err);
+}
+
+qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err,
+                   qz_scope_ref* instance = nullptr);
+
+// A call of an object's field: a method the object's instances share is
+// called without making the object's own function.
+[[gnu::noinline]] qz_value eval_field_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_scope_ref instance;
+    qz_value fn = eval_attr(interp, node->a.get(), scope, err, &instance);
+    if (err.failed()) return qz_value();
+    return call_with_args(interp, node, fn, instance.get(), scope, err);
 }
 
 [[gnu::noinline]] qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     qz_node* callee = node->a.get();
+    if (callee->kind == QZ_NODE_ATTR) return eval_field_call(interp, node, scope, err);
     if (callee->kind == QZ_NODE_NAME && node->items.size() == 1 && node->items[0]->kind == QZ_NODE_NAME &&
         callee->sym == qz_names().prev)
         return eval_history(node, scope, node->items[0]->sym, err);
 
     qz_value fn = qz_eval_operand(interp, callee, scope, err);
     if (err.failed()) return qz_value();
-    size_t argc = node->items.size();
-    if (argc > SMALL_ARGS) return call_with_many_args(interp, node, fn, scope, err);
-    small_args args;
-    for (size_t i = 0; i < argc; ++i) {
-        args.push(qz_eval_operand(interp, node->items[i].get(), scope, err));
-        if (err.failed()) return qz_value();
-    }
-    qz_value result = qz_interpreter_call_function(interp, fn, args.data(), argc, scope, err);
-    if (err.failed()) return failed_at(err, node);
-    return result;
+    return call_with_args(interp, node, fn, nullptr, scope, err);
 }
 
 [[gnu::noinline]] qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
@@ -364,14 +391,39 @@ bool slice_part(const qz_value* v, bool* present, long long* out) {
     return qz_slice_value(obj, spec);
 }
 
-[[gnu::noinline]] qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+// The field an ATTR node names in an object's own scope (never self/this), or null.
+const qz_scope_entry* object_field(qz_scope* fields, qz_node* attr) {
+    if (const qz_scope_entry* cached = qz_lookup_cache_entry(fields, attr->lookup)) return cached;
+    const qz_names_t& names = qz_names();
+    qz_name spaced = attr->sym;
+    if (spaced == names.self || spaced == names.this_) return nullptr;
+    const qz_scope_entry* field = qz_scope_find_own(fields, spaced);
+    // A field bound under the name as written (with underscores) counts too; the
+    // one bound first wins.
+    if (attr->sym2 != spaced && attr->sym2 != names.self && attr->sym2 != names.this_)
+        if (const qz_scope_entry* written = qz_scope_find_own(fields, attr->sym2))
+            if (!field || written < field) field = written;
+    if (field) qz_lookup_cache_remember_own(attr->lookup, fields, field);
+    return field;
+}
+
+// An attribute read. With `instance` given (the callee of a call), a method
+// that the object's instances share is given as it is, with the object's scope
+// in `instance`, so that calling it makes no function of the object's own.
+[[gnu::noinline]] qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err,
+                                     qz_scope_ref* instance) {
     // The object is only looked into: borrowing it spares a method call the
     // release check a dropped reference to an object costs.
     qz_value held;
     const qz_value& obj = *qz_operand_in_place(interp, node->a.get(), scope, err, held);
     if (err.failed()) return qz_value();
     if (!obj.is(QZ_OBJECT)) return fail_at(err, node, "Attributes are only available on blueprint objects");
-    if (const qz_value* v = qz_object_field(obj, node)) return *v;
+    qz_scope* fields = obj.object()->scope.get();
+    if (const qz_scope_entry* field = object_field(fields, node)) {
+        if (!instance || !qz_is_shared_method(field->value)) return qz_entry_read(fields, *field);
+        *instance = qz_scope_ref::share(fields);
+        return field->value;
+    }
     return fail_at(err, node,
                    qz_format_cut(QZ_MESSAGE_SIZE, "'%s' has no property '%s'",
                                  qz_name_text(obj.object()->blueprint_name).c_str(), node->name.c_str()));
@@ -452,23 +504,6 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
 }
 
 // ---- helpers shared with assignment and statements ---------------------------------
-
-const qz_value* qz_object_field(const qz_value& obj, qz_node* attr) {
-    qz_scope* scope = obj.object()->scope.get();
-    if (const qz_value* v = qz_lookup_cache_find(scope, attr->lookup)) return v;
-    const qz_names_t& names = qz_names();
-    qz_name spaced = attr->sym;
-    if (spaced == names.self || spaced == names.this_) return nullptr;
-    const qz_scope_entry* field = qz_scope_find_own(scope, spaced);
-    // A field bound under the name as written (with underscores) counts too; the
-    // one bound first wins.
-    if (attr->sym2 != spaced && attr->sym2 != names.self && attr->sym2 != names.this_)
-        if (const qz_scope_entry* written = qz_scope_find_own(scope, attr->sym2))
-            if (!field || written < field) field = written;
-    if (!field) return nullptr;
-    qz_lookup_cache_remember_own(attr->lookup, scope, field);
-    return &field->value;
-}
 
 qz_value qz_node_text_value(qz_node* node) {
     // The literal's value is made once and shared: texts are immutable.

@@ -339,6 +339,7 @@ qz_name module_binding_name(const std::string& path) {
 }
 
 [[gnu::noinline]] void define_callable(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    if (node->kind == QZ_NODE_FUNCTION && scope->object) return qz_define_method(err, interp, scope, node);
     qz_node_head_ref def = qz_node_head_ref::share(node);
     qz_scope_ref closure = qz_scope_ref::share(scope);
     qz_value v = node->kind == QZ_NODE_FUNCTION ? qz_make_function(def, closure) : qz_make_blueprint(def, closure);

@@ -47,8 +47,10 @@ inline const qz_value* qz_operand_in_place(qz_interpreter* interp, qz_node* node
     return &held;
 }
 
-// The field an ATTR node names in an object's own scope (never self/this), or null.
-const qz_value* qz_object_field(const qz_value& obj, qz_node* attr);
+// Calls a method that instances share (see qz_shared_method) as the function
+// made in `instance`, the scope of the entry holding it.
+qz_value qz_call_shared_method(qz_interpreter* interp, const qz_value& method, qz_scope* instance, const qz_value* args,
+                               size_t argc, qz_error& err);
 
 // The value of a text literal node.
 qz_value qz_node_text_value(qz_node* node);
@@ -79,6 +81,11 @@ void qz_assign_name_remembering(qz_error& err, qz_interpreter* interp, qz_scope*
     own->value = value;
     own->history.push_earlier(std::move(old));
 }
+
+// Runs the definition of a function in an instance's scope, as any
+// definition assigns its function: the instances of a blueprint share one
+// record of the method until one is looked at (see qz_shared_method).
+void qz_define_method(qz_error& err, qz_interpreter* interp, qz_scope* instance, qz_node* def);
 
 // Assigns to a NAME, ATTR or INDEX target.
 void qz_assign_target(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,

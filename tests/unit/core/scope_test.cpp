@@ -464,6 +464,40 @@ TEST(Scope, AnInstanceAnswersSelfUntilAnEntryIsWanted) {
     qz_scope_drop_values(scope);
 }
 
+// Instances share one record of a method until an entry holding it is read;
+// the read makes the function of the entry's own scope, once.
+TEST(Scope, ASharedMethodBecomesItsHoldersFunctionWhenRead) {
+    qz_scope_ref program = qz_scope_new(qz_scope_new(nullptr));
+    qz_node_ref def = qz_node_new(QZ_NODE_FUNCTION, qz_pos());
+    def->sym = nm("advance");
+    qz_node_head_ref head = qz_node_head_ref::share(def.get());
+    qz_scope_ref first = qz_scope_new(program), second = qz_scope_new(program);
+    for (const qz_scope_ref& s : {first, second})
+        qz_scope_set_any(s.get(), nm("advance"), qz_shared_method(head), true);
+    qz_function_rec* shared = def->shared_method;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->refs, 2u);
+
+    qz_scope_ref call = qz_scope_new(first);
+    const qz_value* read = qz_scope_resolve(call.get(), nm("advance"));
+    ASSERT_TRUE(read && read->is(QZ_FUNCTION));
+    EXPECT_FALSE(qz_is_shared_method(*read));
+    EXPECT_EQ(read->function()->closure.get(), first.get());
+    EXPECT_EQ(qz_name_text(read->function()->name()), "advance");
+    EXPECT_EQ(qz_scope_resolve(first.get(), nm("advance")), read);  // the same function from then on
+    EXPECT_EQ(shared->refs, 1u);
+
+    // Replaced unread, it is the earlier value, which is the second scope's function too.
+    qz_scope_entry* replaced = qz_scope_find_own(second.get(), nm("advance"));
+    replaced->history.push_earlier(std::exchange(replaced->value, num(1)));
+    const qz_value* earlier = qz_scope_get_last_history(second.get(), nm("advance"));
+    ASSERT_TRUE(earlier && earlier->is(QZ_FUNCTION));
+    EXPECT_EQ(earlier->function()->closure.get(), second.get());
+    EXPECT_EQ(def->shared_method, nullptr);  // the last instance let go of the shared record
+    qz_scope_drop_values(second.get());
+    qz_scope_drop_values(first.get());
+}
+
 // The first earlier value stands alone (a whole number in place, read or
 // not); whatever comes next (a view of a grown text, a container's copy, a
 // plain value) keeps it as the oldest, and the owner's mark stays through
