@@ -85,7 +85,7 @@ void for_each_scope_record(const qz_scope* scope, Visit&& visit) {
     };
     for (const qz_scope_entry& e : scope->entries()) {
         value(e.value);
-        e.history.for_each_stored(value);
+        e.for_each_earlier(value);
     }
 }
 

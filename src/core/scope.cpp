@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "core/scope.hpp"
 
 #include <cstring>
@@ -182,7 +183,7 @@ struct qz_scope_store {
         drop_self(scope);
         for (qz_scope_entry& e : scope->entries_) {
             qz_value value = std::move(e.value);
-            qz_history history = std::move(e.history);
+            e.drop_history();
         }
     }
 
@@ -553,12 +554,12 @@ void qz_scope_set_any(qz_scope* scope, qz_name name, qz_value value, bool local)
 }
 
 void qz_scope_push_history(qz_scope* scope, qz_name name, qz_value value) {
-    if (qz_scope_entry* e = qz_scope_find_own(scope, name)) e->history.push(std::move(value));
+    if (qz_scope_entry* e = qz_scope_find_own(scope, name)) e->history().push(std::move(value));
 }
 
 const qz_value* qz_scope_get_last_history(qz_scope* scope, qz_name name) {
     qz_binding found = qz_scope_lookup(scope, name);
-    qz_value* last = found.entry ? found.entry->history.newest() : nullptr;
+    qz_value* last = found.entry ? found.entry->newest_earlier() : nullptr;
     // A method replaced before anything read it went into the history as the
     // shared record, which stands for the function made in the same scope.
     if (last && qz_is_shared_method(*last))
@@ -617,6 +618,62 @@ void qz_scope_entries::insert_front(size_t count) {
     size_ += static_cast<uint32_t>(count);
 }
 
+// ---- history slots --------------------------------------------------------------------
+
+qz_history* qz_history_slots::slots_ = nullptr;
+
+namespace {
+
+uint32_t g_history_slot_room = 0;
+uint32_t g_history_slots_used = 1;  // slot 0 stands for none
+uint32_t g_free_history_slot = 0;   // the first of the freed slots, linked through their words
+
+}  // namespace
+
+uint32_t qz_history_slots::take() {
+    if (uint32_t number = g_free_history_slot) {
+        qz_history& slot = at(number);
+        g_free_history_slot = static_cast<uint32_t>(slot.bits_);
+        slot.bits_ = 0;
+        return number;
+    }
+    if (g_history_slots_used >= g_history_slot_room) {
+        // An entry keeps a slot's number in 30 bits.
+        constexpr uint32_t limit = uint32_t{1} << 30;
+        if (g_history_slot_room == limit) throw std::bad_alloc();
+        uint32_t room = g_history_slot_room ? std::min(g_history_slot_room * 2, limit) : 1024;
+        // Histories are single words (a pointer or a number), which move as bytes do.
+        auto* grown = static_cast<qz_history*>(std::realloc(static_cast<void*>(slots_), room * sizeof(qz_history)));
+        if (!grown) throw std::bad_alloc();
+        std::memset(static_cast<void*>(grown + g_history_slot_room), 0,
+                    (room - g_history_slot_room) * sizeof(qz_history));
+        slots_ = grown;
+        g_history_slot_room = room;
+    }
+    return g_history_slots_used++;
+}
+
+void qz_history_slots::give_back(uint32_t number) noexcept {
+    // Emptied first: what the values let go of may give back slots too.
+    qz_history emptied = std::move(at(number));
+    at(number).bits_ = g_free_history_slot;
+    g_free_history_slot = number;
+}
+
+qz_history& qz_scope_entry::make_history() {
+    uint32_t bits = value.spare();
+    uint32_t number = qz_history_slots::take();
+    qz_history& made = qz_history_slots::at(number);
+    if (bits & SMALL) made.push(qz_make_number(static_cast<int32_t>(bits) >> 2));
+    value.spare() = (bits & MARK) | number << 2;
+    return made;
+}
+
+void qz_scope_entry::drop_history() {
+    uint32_t bits = std::exchange(value.spare(), value.spare() & MARK);
+    if (!(bits & SMALL) && bits > MARK) qz_history_slots::give_back(bits >> 2);
+}
+
 // ---- history ------------------------------------------------------------------------
 
 qz_history::store* qz_history::store::make(size_t capacity) {
@@ -637,7 +694,7 @@ void qz_history::drop_store() {
     // A number held in place has nothing to free.
     qz_value* only = lone();
     store* block = held();
-    bits_ &= MARK;
+    bits_ = 0;
     if (only) {
         only->~qz_value();
         qz_small_free(only, sizeof(qz_value));
@@ -664,11 +721,11 @@ qz_value* qz_history::spelt_out() const {
 void qz_history::push_lone(qz_value value) {
     static_assert(alignof(qz_value) <= QZ_SMALL_ALIGN && (QZ_SMALL_ALIGN & FLAGS) == 0);
     auto* only = new (qz_small_alloc(sizeof(qz_value))) qz_value(std::move(value));
-    bits_ = (bits_ & MARK) | reinterpret_cast<uintptr_t>(only) | LONE;
+    bits_ = reinterpret_cast<uintptr_t>(only) | LONE;
 }
 
 void qz_history::push_unmarked(qz_value value) {
-    if ((bits_ & ~MARK) != 0) {
+    if (bits_ != 0) {
         append_slot(std::move(value));
         return;
     }

@@ -54,11 +54,6 @@ public:
     }
     ~qz_history() { release(); }
 
-    // One bit the owner may use (a scope entry keeps its local mark here, so
-    // that an entry is 24 bytes); it moves with the history.
-    bool owner_mark() const { return (bits_ & MARK) != 0; }
-    void set_owner_mark() { bits_ |= MARK; }
-
     bool empty() const { return !single() && (!held() || held()->count == 0); }
     size_t size() const { return single() ? 1 : held() ? held()->count : 0; }
     // The i-th value, oldest first.
@@ -84,7 +79,7 @@ public:
     void push(qz_value value);
     // Appends a variable's replaced value: as it is, or a deep copy of a
     // container (see above); newest() reads it.
-    [[gnu::always_inline]] void push_earlier(qz_value old) {
+    [[gnu::always_inline]] void push_earlier(qz_value&& old) {
         // Most replaced values are plain ones going into a full ring: they
         // take the oldest slot in place.
         store* block = held();
@@ -195,13 +190,12 @@ private:
     // The single value in a block of its own, made so first when it is a number held in place.
     qz_value* spelt_out() const;
 
-    // What the history holds, with the owner's mark in bit 0: nothing, a
-    // store, or a single earlier value: in a block of its own (LONE in bit 1),
-    // or a number held in place (NUMBER in bit 2, its bits in the others).
-    // Most variables that change change once, an object's field say: a lone
-    // value costs them 16 bytes where the smallest store costs 48, and a
-    // whole number (whose lowest three bits are 0) nothing at all.
-    static constexpr uintptr_t MARK = 1, LONE = 2, NUMBER = 4, FLAGS = MARK | LONE | NUMBER;
+    // What the history holds: nothing, a store, or a single earlier value: in
+    // a block of its own (LONE in bit 1), or a number held in place (NUMBER in
+    // bit 2, its bits in the others; bit 0 stays clear). Most variables that
+    // change change once: a lone value costs them 16 bytes where the smallest
+    // store costs 48, and a number whose lowest three bits are 0 nothing more.
+    static constexpr uintptr_t LONE = 2, NUMBER = 4, FLAGS = 7;
     bool single() const { return (bits_ & (LONE | NUMBER)) != 0; }
     store* held() const { return single() ? nullptr : reinterpret_cast<store*>(bits_ & ~FLAGS); }
     qz_value* lone() const { return bits_ & LONE ? reinterpret_cast<qz_value*>(bits_ & ~FLAGS) : nullptr; }
@@ -211,11 +205,12 @@ private:
         std::memcpy(&number, &bits, sizeof number);  // the web's library has no std::bit_cast
         return number;
     }
-    void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block) | (bits_ & MARK); }
+    void hold(store* block) { bits_ = reinterpret_cast<uintptr_t>(block); }
     void drop_store();
     void release() {
-        if (bits_ & ~MARK) drop_store();
+        if (bits_) drop_store();
     }
+    friend class qz_history_slots;  // links free slots through bits_
     uintptr_t bits_ = 0;
 };
 
@@ -243,17 +238,84 @@ struct qz_lookup_cache {
     uint32_t offset = 0;
 };
 
+// The histories of scope entries, each in a slot of one array; an entry keeps
+// its slot's number, never 0. A history is one word that may move, so the
+// array grows by moving; a reference to a slot stays good until a slot is
+// next taken, which nothing does while it works on a history.
+class qz_history_slots {
+public:
+    static qz_history& at(uint32_t number) { return slots_[number]; }
+    // An empty history's slot; throws std::bad_alloc when none can be had.
+    static uint32_t take();
+    // Empties the slot and frees it. Allocates nothing.
+    static void give_back(uint32_t number) noexcept;
+
+private:
+    static qz_history* slots_;
+};
+
 // A variable of a scope. Its name is the scope's layout's (qz_scope::name_at),
-// the same for every scope of that layout.
+// the same for every scope of that layout. An entry is 16 bytes, its value's:
+// the value's spare room holds the local mark (bit 0) and the earlier values:
+// a whole number in place (SMALL, in bit 1, the number in the other 30 bits),
+// which is what most variables that change once keep, or the number of a
+// history slot (qz_history_slots), or 0 for none.
 struct qz_scope_entry {
     qz_value value;
-    qz_history history;
+
+    qz_scope_entry() { value.spare() = 0; }
+    qz_scope_entry(qz_scope_entry&& other) noexcept : value(std::move(other.value)) {
+        value.spare() = std::exchange(other.value.spare(), 0);
+    }
+    qz_scope_entry& operator=(qz_scope_entry&&) = delete;
+    ~qz_scope_entry() {
+        if (has_history()) drop_history();
+    }
 
     // Bound as a local (explicitly, as a parameter, or in a function scope).
-    bool local() const { return history.owner_mark(); }
-    void make_local() { history.set_owner_mark(); }
+    bool local() const { return (value.spare() & MARK) != 0; }
+    void make_local() { value.spare() |= MARK; }
+
+    // Whether earlier values were kept (they may all have been dropped since).
+    bool has_history() const { return (value.spare() & ~MARK) != 0; }
+    // The earlier values, in a slot of their own from now on.
+    qz_history& history() {
+        uint32_t bits = value.spare();
+        if (!(bits & SMALL) && bits > MARK) return qz_history_slots::at(bits >> 2);
+        return make_history();
+    }
+    // The newest earlier value, or null (nothing is made for an entry without any).
+    qz_value* newest_earlier() { return has_history() ? history().newest() : nullptr; }
+    // Keeps a replaced value (see qz_history::push_earlier).
+    [[gnu::always_inline]] void push_earlier(qz_value&& old) {
+        uint32_t bits = value.spare();
+        if (!(bits & SMALL) && bits > MARK) return qz_history_slots::at(bits >> 2).push_earlier(std::move(old));
+        if (bits == (bits & MARK) && old.is_number() && fits_in_place(old.num())) {
+            value.spare() = bits | SMALL | static_cast<uint32_t>(static_cast<int32_t>(old.num())) << 2;
+            return;
+        }
+        history().push_earlier(std::move(old));
+    }
+    // Calls `visit` on each earlier value as stored (see qz_history::for_each_stored).
+    template <typename Visit>
+    void for_each_earlier(Visit visit) const {
+        uint32_t bits = value.spare();
+        if (bits & SMALL)
+            visit(qz_make_number(static_cast<int32_t>(bits) >> 2));
+        else if (bits > MARK)
+            qz_history_slots::at(bits >> 2).for_each_stored(visit);
+    }
+    // Lets go of the earlier values.
+    void drop_history();
+
+private:
+    static constexpr uint32_t MARK = 1, SMALL = 2;
+    static bool fits_in_place(double n) {
+        return n >= -536870912.0 && n < 536870912.0 && static_cast<double>(static_cast<int32_t>(n)) == n;
+    }
+    qz_history& make_history();
 };
-static_assert(sizeof(qz_scope_entry) == 24, "scopes of objects are kept in numbers");
+static_assert(sizeof(qz_scope_entry) == 16, "scopes of objects are kept in numbers");
 
 // A scope's entries in binding order, with the hash index that finds them by
 // name in a big scope: few in most scopes, made in numbers for objects. An

@@ -201,6 +201,13 @@ public:
     // The same heap record (identity); inline values are never "the same record".
     bool same_record(const qz_value& o) const { return is_heap() && kind_ == o.kind_ && u_.ptr == o.u_.ptr; }
 
+    // Four bytes beside the kind that are no part of the value: assigning
+    // leaves a value's own as they are, and a new value's are unset. A scope
+    // entry, which sets them when made, keeps its variable's earlier values
+    // there, which makes an entry no bigger than its value.
+    uint32_t& spare() { return spare_; }
+    uint32_t spare() const { return spare_; }
+
 private:
     friend qz_value qz_make_number(double);
     friend qz_value qz_make_bool(bool);
@@ -215,6 +222,7 @@ private:
             qz_self_holder_released(u_.ptr);
     }
     qz_kind kind_;
+    uint32_t spare_;  // see spare()
     union {
         double num;
         int32_t flag;

@@ -65,9 +65,9 @@ inline void assign_bound(qz_error& err, qz_interpreter* interp, const qz_binding
     if (binding.created) return assign_created(interp, binding, name, value, pos);
     qz_value old = std::move(binding.entry->value);
     binding.entry->value = value;
-    binding.entry->history.push_earlier(std::move(old));
+    binding.entry->push_earlier(std::move(old));
     if (change_observed(interp, name))
-        record_change(interp, name, binding.scope, binding.entry->history.newest(), value, pos);
+        record_change(interp, name, binding.scope, binding.entry->newest_earlier(), value, pos);
 }
 
 }  // namespace
@@ -149,9 +149,10 @@ void write_slot(const qz_value& container, const index_slot& slot, const qz_valu
 // follows the container (see qz_history), otherwise a copy pushed onto the history.
 qz_value* history_before_change(qz_scope_entry* entry, const qz_value& container) {
     if (!entry) return nullptr;
-    if (qz_value* newest = entry->history.catch_up(container)) return newest;
-    entry->history.push_copy(container);
-    return entry->history.newest();
+    qz_history& history = entry->history();
+    if (qz_value* newest = history.catch_up(container)) return newest;
+    history.push_copy(container);
+    return history.newest();
 }
 
 void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const qz_value& value, qz_scope* scope,
@@ -176,7 +177,7 @@ void assign_index(qz_error& err, qz_interpreter* interp, qz_node* target, const 
     if (!variable.entry) variable = qz_scope_lookup(scope, name);
     qz_value* before = history_before_change(variable.entry, container);
     write_slot(container, slot, value);
-    if (before) variable.entry->history.follow(container, slot.key, value);
+    if (before) variable.entry->history().follow(container, slot.key, value);
     record_change(interp, name, variable.scope, before, container, pos);
 }
 
@@ -243,12 +244,12 @@ bool append_to_own_text(qz_interpreter* interp, qz_node* node, qz_scope* scope, 
     std::string_view tail = text_tail(operand, &shown);
     qz_binding binding = qz_scope_bind(scope, name, false);  // sets the local mark as any assignment does
     current = qz_value();                                    // the variable's own reference is the one that counts
-    if (!binding.entry->history.grow_text(binding.entry->value, tail)) {
+    if (!binding.entry->history().grow_text(binding.entry->value, tail)) {
         current = binding.entry->value;
         return false;
     }
     if (change_observed(interp, name))
-        record_change(interp, name, binding.scope, binding.entry->history.newest(), binding.entry->value, node->pos);
+        record_change(interp, name, binding.scope, binding.entry->newest_earlier(), binding.entry->value, node->pos);
     return true;
 }
 

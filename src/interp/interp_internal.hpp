@@ -79,7 +79,7 @@ void qz_assign_name_remembering(qz_error& err, qz_interpreter* interp, qz_scope*
     if (!own) return qz_assign_name_remembering(err, interp, scope, name, value, pos, local, cache);
     qz_value old = std::move(own->value);
     own->value = value;
-    own->history.push_earlier(std::move(old));
+    own->push_earlier(std::move(old));
 }
 
 // Runs the definition of a function in an instance's scope, as any

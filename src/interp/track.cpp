@@ -261,7 +261,7 @@ qz_mutation qz_interpreter_begin_mutation(qz_interpreter* interp, const qz_value
     }
     // One variable: its history takes the earlier state now (nothing runs
     // before the change is finished), and may then follow the container.
-    qz_history& history = site_entry(change.sites[0])->history;
+    qz_history& history = site_entry(change.sites[0])->history();
     if (!history.catch_up(container)) history.push_copy(container);
     return change;
 }
@@ -276,7 +276,7 @@ void finish_mutation(qz_interpreter* interp, qz_mutation& change, const qz_value
             qz_scope_push_history(at.scope.get(), at.name, change.before);
             before = &change.before;
         } else if (with_history) {
-            qz_history& history = site_entry(at)->history;
+            qz_history& history = site_entry(at)->history();
             if (key) history.follow(change.container, *key, *value);
             before = history.newest();
         }

@@ -128,7 +128,7 @@ TEST(Scope, HistoryKeepsTheLastTen) {
     qz_scope_ref s = qz_scope_new(nullptr);
     qz_scope_set_any(s.get(), nm("x"), num(0), false);
     for (int i = 1; i <= 11; ++i) qz_scope_push_history(s.get(), nm("x"), num(i));
-    const auto& history = qz_scope_find_own(s.get(), nm("x"))->history;
+    const auto& history = qz_scope_find_own(s.get(), nm("x"))->history();
     ASSERT_EQ(history.size(), 10u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(history[static_cast<size_t>(i)].num(), i + 2);
     EXPECT_EQ(qz_scope_get_last_history(s.get(), nm("x"))->num(), 11);
@@ -489,7 +489,7 @@ TEST(Scope, ASharedMethodBecomesItsHoldersFunctionWhenRead) {
 
     // Replaced unread, it is the earlier value, which is the second scope's function too.
     qz_scope_entry* replaced = qz_scope_find_own(second.get(), nm("advance"));
-    replaced->history.push_earlier(std::exchange(replaced->value, num(1)));
+    replaced->push_earlier(std::exchange(replaced->value, num(1)));
     const qz_value* earlier = qz_scope_get_last_history(second.get(), nm("advance"));
     ASSERT_TRUE(earlier && earlier->is(QZ_FUNCTION));
     EXPECT_EQ(earlier->function()->closure.get(), second.get());
@@ -498,42 +498,48 @@ TEST(Scope, ASharedMethodBecomesItsHoldersFunctionWhenRead) {
     qz_scope_drop_values(first.get());
 }
 
-// The first earlier value stands alone (a whole number in place, read or
-// not); whatever comes next (a view of a grown text, a container's copy, a
-// plain value) keeps it as the oldest, and the owner's mark stays through
-// every change of storage.
+// The first earlier value stands alone (a whole number in the entry itself,
+// read or not); whatever comes next (a view of a grown text, a container's
+// copy, a plain value) keeps it as the oldest, and the local mark stays
+// through every change of storage and a move of the entry.
 TEST(Scope, HistoryGrowsFromALoneValue) {
-    // A whole number is kept in place, 0.1 (whose lowest bits are set) and a text in a block.
-    const qz_value firsts[] = {num(1), num(0.1), qz_make_text(std::string("t"))};
+    // 1 and -5 fit in the entry, 2^40 in the history's word, 0.1 (whose lowest bits are set) and a text in a block.
+    const qz_value firsts[] = {num(1), num(-5), num(1099511627776.0), num(0.1), qz_make_text(std::string("t"))};
     for (bool read_first : {false, true})
         for (const qz_value& first : firsts) {
             SCOPED_TRACE(qz_value_repr(first) + (read_first ? ", read before it grows" : ""));
-            qz_history history;
-            history.set_owner_mark();
-            history.push_earlier(first);
-            ASSERT_EQ(history.size(), 1u);
+            qz_scope_entry entry;
+            entry.make_local();
+            entry.push_earlier(qz_value(first));
+            std::vector<double> seen;
+            entry.for_each_earlier([&](const qz_value& v) { seen.push_back(v.is_number() ? v.num() : -1); });
+            EXPECT_EQ(seen, std::vector<double>{first.is_number() ? first.num() : -1});
             if (read_first) {
-                EXPECT_TRUE(qz_values_equal(*history.newest(), first));
+                ASSERT_NE(entry.newest_earlier(), nullptr);
+                EXPECT_TRUE(qz_values_equal(*entry.newest_earlier(), first));
             }
 
+            qz_history& history = entry.history();
+            ASSERT_EQ(history.size(), 1u);
             qz_value text = qz_make_text(std::string("a"));
             ASSERT_TRUE(history.grow_text(text, "b"));
             qz_value list = qz_make_list();
             qz_list_push(list, num(5));
             history.push_copy(list);
             qz_list_set(list, 0, num(6));
-            history.push_earlier(num(2));
+            entry.push_earlier(num(2));
 
             ASSERT_EQ(history.size(), 4u);
             EXPECT_TRUE(qz_values_equal(history[0], first));
             EXPECT_EQ(history[1].text(), "a");
             EXPECT_EQ(qz_list_get(history[2], 0).num(), 5);
             EXPECT_EQ(history[3].num(), 2);
-            EXPECT_TRUE(history.owner_mark());
+            EXPECT_TRUE(entry.local());
 
-            qz_history moved = std::move(history);
-            EXPECT_TRUE(moved.owner_mark());
-            EXPECT_EQ(moved.size(), 4u);
+            qz_scope_entry moved = std::move(entry);
+            EXPECT_TRUE(moved.local());
+            EXPECT_FALSE(entry.has_history());
+            EXPECT_EQ(moved.history().size(), 4u);
         }
 }
 
