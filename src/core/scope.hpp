@@ -548,10 +548,14 @@ inline const qz_scope_entry* qz_lookup_cache_entry(const qz_scope* scope, const 
 }
 
 // The value the cache remembers for a read in `scope`, or null when the layouts
-// on the chain differ from the remembered ones.
+// on the chain differ from the remembered ones. A shared method counts as not
+// found: the search that follows a miss makes the function (qz_entry_read),
+// and a call here would weigh on every frame that reads a name this way.
 inline const qz_value* qz_lookup_cache_find(const qz_scope* scope, const qz_lookup_cache& cache) {
     const qz_scope* holder = qz_lookup_cache_holder(scope, cache);
-    return holder ? &qz_entry_read(holder, holder->entry_at(cache.offset)) : nullptr;
+    if (!holder) return nullptr;
+    const qz_value& value = holder->entry_at(cache.offset).value;
+    return qz_is_shared_method(value) ? nullptr : &value;
 }
 
 // The entry, with its scope, that the cache remembers for a read in `scope`
