@@ -19,7 +19,7 @@ qz_function_rec::qz_function_rec(qz_kind k, qz_scope_ref made_in) : qz_heap(k), 
     may_cycle = closure && qz_scope_may_cycle(closure.get());
 }
 qz_function_rec::~qz_function_rec() {
-    if (shared_method) def->shared_method = nullptr;
+    if (kind == QZ_SHARED_METHOD) def->shared_method = nullptr;
 }
 
 qz_object_rec::qz_object_rec() : qz_heap(QZ_OBJECT) { may_cycle = true; }

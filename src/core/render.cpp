@@ -134,7 +134,8 @@ public:
                 break;
             case QZ_LIST: list(v); break;
             case QZ_DICT: dict(v); break;
-            case QZ_FUNCTION: wrap(p_.callable, "<function ", qz_name_text(v.function()->name()), ">"); break;
+            case QZ_FUNCTION:
+            case QZ_SHARED_METHOD: wrap(p_.callable, "<function ", qz_name_text(v.function()->name()), ">"); break;
             case QZ_BUILTIN: wrap(p_.callable, "<builtin ", v.builtin()->name, ">"); break;
             case QZ_BLUEPRINT: wrap(p_.callable, "<blueprint ", qz_name_text(v.function()->name()), ">"); break;
             case QZ_FILE: file(v.file()); break;

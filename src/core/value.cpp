@@ -54,7 +54,8 @@ void free_record(qz_heap* h) {
         case QZ_LIST: delete static_cast<qz_list_rec*>(h); break;
         case QZ_DICT: delete static_cast<qz_dict_rec*>(h); break;
         case QZ_FUNCTION:
-        case QZ_BLUEPRINT: delete static_cast<qz_function_rec*>(h); break;
+        case QZ_BLUEPRINT:
+        case QZ_SHARED_METHOD: delete static_cast<qz_function_rec*>(h); break;
         case QZ_BUILTIN: delete static_cast<qz_builtin_rec*>(h); break;
         case QZ_FILE: {
             auto* f = static_cast<qz_file_rec*>(h);
@@ -178,9 +179,8 @@ qz_value qz_shared_method(const qz_node_head_ref& def) {
         ++shared->refs;
         return qz_value::adopt(shared);
     }
-    auto* rec = new qz_function_rec(QZ_FUNCTION, nullptr);
+    auto* rec = new qz_function_rec(QZ_SHARED_METHOD, nullptr);
     rec->def = def;
-    rec->shared_method = true;
     def->shared_method = rec;
     return qz_value::adopt(rec);
 }
@@ -711,7 +711,8 @@ bool qz_is_truthy_other(const qz_value& v) {
         case QZ_FILE:
         case QZ_BLUEPRINT:
         case QZ_OBJECT:
-        case QZ_GUI: return true;
+        case QZ_GUI:
+        case QZ_SHARED_METHOD: return true;
     }
     return false;
 }
@@ -726,7 +727,8 @@ const char* qz_type_name(const qz_value& v) {
         case QZ_DICT: return "dictionary";
         case QZ_FUNCTION:
         case QZ_BUILTIN:
-        case QZ_BLUEPRINT: return "function";
+        case QZ_BLUEPRINT:
+        case QZ_SHARED_METHOD: return "function";
         case QZ_FILE: return "file";
         case QZ_OBJECT: return "object";
         case QZ_GUI: return "gui";

@@ -80,6 +80,9 @@ enum qz_kind : uint32_t {
     QZ_BLUEPRINT = 9,
     QZ_OBJECT = 10,
     QZ_GUI = 11,
+    // A method that a blueprint's instances share, found only in their scopes'
+    // entries, which read it as a function (see qz_shared_method).
+    QZ_SHARED_METHOD = 12,
 };
 
 // Header of every heap record.
@@ -95,8 +98,6 @@ struct qz_heap {
     bool may_cycle : 1 = false;
     // The cycle check's, between checks always 0.
     uint8_t cycle_mark : 2 = 0;
-    // A function record that instances share (see qz_shared_method).
-    bool shared_method : 1 = false;
     explicit qz_heap(qz_kind k) : kind(k) {}
 
     // Records come from the small-record pools (core/pool.hpp); each is
@@ -192,7 +193,8 @@ public:
     const std::string& text() const;
     qz_list_rec* list() const { return reinterpret_cast<qz_list_rec*>(u_.ptr); }
     qz_dict_rec* dict() const { return reinterpret_cast<qz_dict_rec*>(u_.ptr); }
-    qz_function_rec* function() const { return reinterpret_cast<qz_function_rec*>(u_.ptr); }  // also blueprints
+    // Also blueprints and shared methods.
+    qz_function_rec* function() const { return reinterpret_cast<qz_function_rec*>(u_.ptr); }
     qz_builtin_rec* builtin() const { return reinterpret_cast<qz_builtin_rec*>(u_.ptr); }
     qz_file_rec* file() const { return reinterpret_cast<qz_file_rec*>(u_.ptr); }
     qz_object_rec* object() const { return reinterpret_cast<qz_object_rec*>(u_.ptr); }
@@ -331,7 +333,7 @@ qz_value qz_make_blueprint(qz_node_head_ref def, qz_scope_ref closure);
 // of the entry that holds it, and a read of the entry makes that function
 // (see qz_entry_read in core/scope.hpp).
 qz_value qz_shared_method(const qz_node_head_ref& def);
-inline bool qz_is_shared_method(const qz_value& v) { return v.is(QZ_FUNCTION) && v.function()->shared_method; }
+inline bool qz_is_shared_method(const qz_value& v) { return v.is(QZ_SHARED_METHOD); }
 qz_value qz_make_builtin(std::string name, const qz_builtin_def* def);
 qz_value qz_make_file(std::string path, std::string mode,
                       std::FILE* stream);  // "" mode gives "r"; closed iff no stream

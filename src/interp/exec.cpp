@@ -1,6 +1,5 @@
 // Statement execution, statement by statement and in lists.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -347,49 +346,17 @@ qz_name module_binding_name(const std::string& path) {
     qz_assign_name_cached(err, interp, scope, node->sym, v, node->pos, false, node->lookup);
 }
 
-void run_assignment(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool, int) {
-    qz_exec_assignment(err, interp, node, scope);
-}
-
-// Statements run out of line, by kind (null for those exec_statement runs
-// itself). They are reached through this table rather than called: the
-// browser build's linker folds a function called from one place into its
-// caller, which would size the frame of exec_statement, one of which every
-// nested call of a script holds, for the biggest of them; 1000 nested calls
-// would then no longer fit in the browser's stack. The table is not const, so
-// that no optimizer turns these calls back into direct ones.
-using statement_runner = void (*)(qz_error&, qz_interpreter*, qz_node*, qz_scope*, bool in_function, int loop_depth);
-constexpr size_t STATEMENT_KINDS = QZ_NODE_GUI_TERMINAL + 1;
-constexpr std::array<statement_runner, STATEMENT_KINDS> out_of_line_statements() {
-    std::array<statement_runner, STATEMENT_KINDS> runners{};
-    runners[QZ_NODE_ASSIGN] = runners[QZ_NODE_GLOBAL_ASSIGN] = runners[QZ_NODE_COMPOUND_ASSIGN] = run_assignment;
-    runners[QZ_NODE_REPEAT] = exec_repeat;
-    runners[QZ_NODE_WHILE] = exec_while;
-    runners[QZ_NODE_FOR_RANGE] = exec_for_range;
-    runners[QZ_NODE_FOR_IN] = exec_for_in;
-    runners[QZ_NODE_SWITCH] = exec_switch;
-    runners[QZ_NODE_TRY] = exec_try;
-    return runners;
-}
-constinit std::array<statement_runner, STATEMENT_KINDS> g_statement_runners = out_of_line_statements();
-
 void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                     int loop_depth) {
     switch (node->kind) {
-        case QZ_NODE_ASSIGN:
-        case QZ_NODE_GLOBAL_ASSIGN:
-        case QZ_NODE_COMPOUND_ASSIGN:
-        case QZ_NODE_REPEAT:
-        case QZ_NODE_WHILE:
-        case QZ_NODE_FOR_RANGE:
-        case QZ_NODE_FOR_IN:
-        case QZ_NODE_SWITCH:
-        case QZ_NODE_TRY: return g_statement_runners[node->kind](err, interp, node, scope, in_function, loop_depth);
         case QZ_NODE_SAY: return exec_say(err, interp, node, scope);
         case QZ_NODE_EXPR_STMT: {
             qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
             return;
         }
+        case QZ_NODE_ASSIGN:
+        case QZ_NODE_GLOBAL_ASSIGN:
+        case QZ_NODE_COMPOUND_ASSIGN: return qz_exec_assignment(err, interp, node, scope);
         case QZ_NODE_IF: {
             qz_value cond = qz_eval_operand(interp, node->a.get(), scope, err);
             if (err.failed()) return;
@@ -397,8 +364,14 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
             if (branch.empty()) return;
             return qz_interpreter_exec_stmts(err, interp, branch, scope, in_function, loop_depth);
         }
+        case QZ_NODE_REPEAT: return exec_repeat(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_WHILE: return exec_while(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_FOR_RANGE: return exec_for_range(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_FOR_IN: return exec_for_in(err, interp, node, scope, in_function, loop_depth);
         case QZ_NODE_FUNCTION:
         case QZ_NODE_BLUEPRINT: return define_callable(err, interp, node, scope);
+        case QZ_NODE_SWITCH: return exec_switch(err, interp, node, scope, in_function, loop_depth);
+        case QZ_NODE_TRY: return exec_try(err, interp, node, scope, in_function, loop_depth);
         case QZ_NODE_THROW: return exec_throw(err, interp, node, scope);
         case QZ_NODE_RETURN: return exec_return(err, interp, node, scope, in_function);
         case QZ_NODE_BREAK:
