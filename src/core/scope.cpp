@@ -642,6 +642,7 @@ uint32_t qz_history_slots::take() {
         constexpr uint32_t limit = uint32_t{1} << 30;
         if (g_history_slot_room == limit) throw std::bad_alloc();
         uint32_t room = g_history_slot_room ? std::min(g_history_slot_room * 2, limit) : 1024;
+        if (room > SIZE_MAX / sizeof(qz_history)) throw std::bad_alloc();  // 32-bit targets
         // Histories are single words (a pointer or a number), which move as bytes do.
         auto* grown = static_cast<qz_history*>(std::realloc(static_cast<void*>(slots_), room * sizeof(qz_history)));
         if (!grown) throw std::bad_alloc();
