@@ -1,6 +1,6 @@
-#include <cstdlib>
 #include "core/scope.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -391,10 +391,8 @@ const qz_value* qz_scope_resolve_and_remember(qz_scope* scope, qz_name name, qz_
     return nullptr;
 }
 
-void qz_scope_bind_method(const qz_scope* holder, const qz_scope_entry& entry) {
-    // A read of a const scope still sees the function it always stood for.
-    auto& value = const_cast<qz_value&>(entry.value);
-    value = qz_make_function(value.function()->def, qz_scope_ref::share(const_cast<qz_scope*>(holder)));
+void qz_scope_bind_method(const qz_scope* holder, qz_value& method) {
+    method = qz_make_function(method.function()->def, qz_scope_ref::share(const_cast<qz_scope*>(holder)));
 }
 
 void qz_lookup_cache_remember_own(qz_lookup_cache& cache, const qz_scope* scope, const qz_scope_entry* entry) {
@@ -562,8 +560,7 @@ const qz_value* qz_scope_get_last_history(qz_scope* scope, qz_name name) {
     qz_value* last = found.entry ? found.entry->newest_earlier() : nullptr;
     // A method replaced before anything read it went into the history as the
     // shared record, which stands for the function made in the same scope.
-    if (last && qz_is_shared_method(*last))
-        *last = qz_make_function(last->function()->def, qz_scope_ref::share(found.scope));
+    if (last && qz_is_shared_method(*last)) qz_scope_bind_method(found.scope, *last);
     return last;
 }
 
@@ -662,17 +659,17 @@ void qz_history_slots::give_back(uint32_t number) noexcept {
 }
 
 qz_history& qz_scope_entry::make_history() {
-    uint32_t bits = value.spare();
     uint32_t number = qz_history_slots::take();
     qz_history& made = qz_history_slots::at(number);
-    if (bits & SMALL) made.push(qz_make_number(static_cast<int32_t>(bits) >> 2));
-    value.spare() = (bits & MARK) | number << 2;
+    if (value.spare() & SMALL) made.push(qz_make_number(number_in_place()));
+    value.spare() = (value.spare() & MARK) | number << 2;
     return made;
 }
 
 void qz_scope_entry::drop_history() {
-    uint32_t bits = std::exchange(value.spare(), value.spare() & MARK);
-    if (!(bits & SMALL) && bits > MARK) qz_history_slots::give_back(bits >> 2);
+    uint32_t number = slot();
+    value.spare() &= MARK;
+    if (number) qz_history_slots::give_back(number);
 }
 
 // ---- history ------------------------------------------------------------------------

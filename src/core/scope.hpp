@@ -280,18 +280,16 @@ struct qz_scope_entry {
     bool has_history() const { return (value.spare() & ~MARK) != 0; }
     // The earlier values, in a slot of their own from now on.
     qz_history& history() {
-        uint32_t bits = value.spare();
-        if (!(bits & SMALL) && bits > MARK) return qz_history_slots::at(bits >> 2);
+        if (uint32_t number = slot()) return qz_history_slots::at(number);
         return make_history();
     }
     // The newest earlier value, or null (nothing is made for an entry without any).
     qz_value* newest_earlier() { return has_history() ? history().newest() : nullptr; }
     // Keeps a replaced value (see qz_history::push_earlier).
     [[gnu::always_inline]] void push_earlier(qz_value&& old) {
-        uint32_t bits = value.spare();
-        if (!(bits & SMALL) && bits > MARK) return qz_history_slots::at(bits >> 2).push_earlier(std::move(old));
-        if (bits == (bits & MARK) && old.is_number() && fits_in_place(old.num())) {
-            value.spare() = bits | SMALL | static_cast<uint32_t>(static_cast<int32_t>(old.num())) << 2;
+        if (uint32_t number = slot()) return qz_history_slots::at(number).push_earlier(std::move(old));
+        if (!has_history() && old.is_number() && fits_in_place(old.num())) {
+            value.spare() |= SMALL | static_cast<uint32_t>(static_cast<int32_t>(old.num())) << 2;
             return;
         }
         history().push_earlier(std::move(old));
@@ -299,17 +297,19 @@ struct qz_scope_entry {
     // Calls `visit` on each earlier value as stored (see qz_history::for_each_stored).
     template <typename Visit>
     void for_each_earlier(Visit visit) const {
-        uint32_t bits = value.spare();
-        if (bits & SMALL)
-            visit(qz_make_number(static_cast<int32_t>(bits) >> 2));
-        else if (bits > MARK)
-            qz_history_slots::at(bits >> 2).for_each_stored(visit);
+        if (value.spare() & SMALL)
+            visit(qz_make_number(number_in_place()));
+        else if (uint32_t number = slot())
+            qz_history_slots::at(number).for_each_stored(visit);
     }
     // Lets go of the earlier values.
     void drop_history();
 
 private:
     static constexpr uint32_t MARK = 1, SMALL = 2;
+    // The history slot's number, 0 when there is none.
+    uint32_t slot() const { return value.spare() & SMALL ? 0 : value.spare() >> 2; }
+    int32_t number_in_place() const { return static_cast<int32_t>(value.spare()) >> 2; }
     static bool fits_in_place(double n) {
         return n >= -536870912.0 && n < 536870912.0 && static_cast<double>(static_cast<int32_t>(n)) == n;
     }
@@ -525,9 +525,9 @@ inline const qz_scope* qz_lookup_cache_holder(const qz_scope* scope, const qz_lo
     }
 }
 
-// Makes the entry's shared method (see qz_shared_method) the function made in
-// `holder`, the scope that holds the entry; it is that scope's from then on.
-void qz_scope_bind_method(const qz_scope* holder, const qz_scope_entry& entry);
+// Makes a shared method (see qz_shared_method), kept by `holder` in an entry
+// or its history, the function made in `holder`: that scope's from then on.
+void qz_scope_bind_method(const qz_scope* holder, qz_value& method);
 
 // The entry's value as reading it gives it: a shared method becomes the
 // holder's own function first. Every value a read takes out of a scope's
@@ -535,8 +535,9 @@ void qz_scope_bind_method(const qz_scope* holder, const qz_scope_entry& entry);
 // for earlier values); rendering, walking and arithmetic look at the entry as
 // it is, where a shared method shows as the function it stands for.
 inline const qz_value& qz_entry_read(const qz_scope* holder, const qz_scope_entry& entry) {
+    // A read of a const scope still sees the function the entry always stood for.
     if (qz_is_shared_method(entry.value)) [[unlikely]]
-        qz_scope_bind_method(holder, entry);
+        qz_scope_bind_method(holder, const_cast<qz_value&>(entry.value));
     return entry.value;
 }
 
