@@ -227,7 +227,7 @@ private:
     uint32_t spare_;  // see spare()
     union {
         double num;
-        int32_t flag;
+        int64_t flag;  // a whole word: a result built in a register and read back as one forwards at once
         qz_heap* ptr;
     } u_;
 };
