@@ -7,6 +7,7 @@
 // owns what they hold.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <string>
 
@@ -33,6 +34,9 @@ enum qz_error_kind : int {
     QZ_SIG_INTERRUPT = 8,
 };
 
+// A record of kind QZ_OK holds nothing else: the functions below fill the
+// other fields only together with a failing kind, and clear them all as the
+// record becomes QZ_OK again.
 struct qz_error {
     int kind = QZ_OK;
     qz_pos pos;         // absent unless the error arose at a known place
@@ -74,7 +78,8 @@ qz_error& qz_return_signal_rest(qz_error& err, qz_value value);
 // nothing yet. The signal gets no title of its own (qz_error_as_string names
 // it when it is ever shown).
 inline qz_error& qz_return_signal(qz_error& err, qz_value value) {
-    if (!err.bare()) return qz_return_signal_rest(err, std::move(value));
+    if (err.failed()) return qz_return_signal_rest(err, std::move(value));
+    assert(err.bare());
     err.kind = QZ_SIG_RETURN;
     err.return_value = std::move(value);
     err.has_return_value = true;
@@ -90,8 +95,10 @@ bool qz_take_interrupt(qz_error& err);
 // returned value comes back (the number 0 when `return` gave none).
 qz_value qz_error_take_return_rest(qz_error& err);
 inline qz_value qz_error_take_return(qz_error& err) {
-    // A return signal holds nothing else unless a position was given to it on the way.
-    if (!err.has_return_value || !err.nothing_but_return()) return qz_error_take_return_rest(err);
+    // A return signal starts from a record that holds nothing else, and can
+    // only have been given a position on its way out.
+    if (!err.has_return_value || err.pos.src) return qz_error_take_return_rest(err);
+    assert(err.nothing_but_return());
     err.kind = QZ_OK;
     err.has_return_value = false;
     return std::move(err.return_value);

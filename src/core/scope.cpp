@@ -258,7 +258,7 @@ void let_go_of_parent(qz_scope* s) {
         qz_scope_released(parent);
 }
 
-void recycle(qz_scope* s) {
+[[gnu::always_inline]] inline void recycle(qz_scope* s) {
     qz_scope_entries& entries = qz_scope_store::entries(s);
     qz_scope_store::forget_names(s);
     if (g_pool.size >= SCOPE_POOL_LIMIT || entries.indexed() || entries.capacity() > 16) {
@@ -273,6 +273,14 @@ void recycle(qz_scope* s) {
     s->object = nullptr;
     s->refs = 1;
     g_pool.scopes[g_pool.size++] = s;
+}
+
+[[gnu::noinline]] void free_pending_scopes() {
+    while (!g_scope_pending->empty()) {
+        qz_scope* next = g_scope_pending->back();
+        g_scope_pending->pop_back();
+        recycle(next);  // may queue more scopes
+    }
 }
 
 }  // namespace
@@ -305,11 +313,7 @@ void qz_destroy(qz_scope* scope) {
     }
     g_freeing_scope = true;
     recycle(scope);
-    while (g_scope_pending && !g_scope_pending->empty()) {
-        qz_scope* next = g_scope_pending->back();
-        g_scope_pending->pop_back();
-        recycle(next);  // may queue more scopes
-    }
+    if (g_scope_pending && !g_scope_pending->empty()) free_pending_scopes();
     g_freeing_scope = false;
 }
 
