@@ -18,13 +18,23 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 3600
 
-.PHONY: setup configure build run test test-main test-asan build-windows test-windows dist web serve test-web bench format check-format fuzz clean
+.PHONY: setup train configure build run test test-main test-asan build-windows test-windows dist web serve test-web bench format check-format fuzz clean
 
 setup:
 	@sh tools/setup.sh
 
-configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The interpreter is built with profile-guided optimisation: an instrumented
+# build in $(BUILD)-train counts what the training runs do (tools/pgo/train.sh),
+# and $(BUILD) is compiled for those counts. The other builds are plain.
+PROFILE = $(CURDIR)/$(BUILD)-train/profile
+train: setup
+	@cmake -S . -B $(BUILD)-train -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TESTS=OFF \
+	  -DQZ_PGO=generate -DQZ_PGO_DIR=$(PROFILE) >/dev/null
+	@cmake --build $(BUILD)-train -j $(JOBS) -t quazelle
+	@sh tools/pgo/train.sh $(BUILD)-train/quazelle $(PROFILE)
+
+configure: train
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_PGO=use -DQZ_PGO_DIR=$(PROFILE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -97,4 +107,4 @@ fuzz: setup
 	@sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-windows $(BUILD)-fuzz $(BUILD)-web
+	rm -rf $(BUILD) $(BUILD)-train $(BUILD)-asan $(BUILD)-windows $(BUILD)-fuzz $(BUILD)-web
