@@ -185,6 +185,9 @@ struct qz_node : qz_node_head {
     // A BINARY node of + - * % whose operands are number literals, names, or
     // such nodes again: nothing in it calls, assigns or reports anything.
     bool arith_only = false;
+    // A BINARY node whose operands are number literals, names or arith_only
+    // nodes: the evaluator tries it as arithmetic on numbers first.
+    bool number_operands = false;
 
     qz_node_ref a, b, c, d;
     qz_node_list body;

@@ -56,7 +56,8 @@ qz_node_ref make_binary(int op, qz_node_ref left, qz_node_ref right) {
     qz_node_ref node = qz_node_new(QZ_NODE_BINARY, left->pos);
     node->op = op;
     bool arith_op = op == QZ_OP_PLUS || op == QZ_OP_MINUS || op == QZ_OP_MUL || op == QZ_OP_MOD;
-    node->arith_only = arith_op && arith_operand(left.get()) && arith_operand(right.get());
+    node->number_operands = arith_operand(left.get()) && arith_operand(right.get());
+    node->arith_only = arith_op && node->number_operands;
     node->a = std::move(left);
     node->b = std::move(right);
     return node;

@@ -138,8 +138,6 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
            qz_arith_unfailing(node->op, x, y, out);
 }
 
-[[gnu::noinline]] qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
-
 // The comparisons of two numbers and the arithmetic on them that cannot fail;
 // none for every other operator and for a remainder by 0.
 [[gnu::always_inline]] inline qz_value number_operator(int op, double x, double y) {
@@ -161,27 +159,29 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
 
 // `n - 1`, `i < count`, `total + (i * j) % 7`: arithmetic and comparisons of
 // numbers that are literals or names are worked out here, in a small frame;
-// everything else goes on to the general case.
-qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+// operands that turn out to hold something else go on to the general case.
+qz_value qz_eval_binary_numbers(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     double x, y;
     if (pure_operand(node->a.get(), scope, &x) && pure_operand(node->b.get(), scope, &y)) {
         qz_value result = number_operator(node->op, x, y);
         if (!result.is_none()) return result;
     }
-    return eval_binary_general(interp, node, scope, err);
+    return qz_eval_binary_general(interp, node, scope, err);
 }
 
 namespace {
 
 // An operand of the general case. Arithmetic on literals and names was tried
-// as a whole by qz_eval_binary already, so it goes straight to the general
-// case: trying each part again would make long sums cost quadratic time.
+// as a whole by qz_eval_binary_numbers already, so it goes straight to the
+// general case: trying each part again would make long sums cost quadratic time.
 qz_value general_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    if (node->kind == QZ_NODE_BINARY && node->arith_only) return eval_binary_general(interp, node, scope, err);
+    if (node->kind == QZ_NODE_BINARY && node->arith_only) return qz_eval_binary_general(interp, node, scope, err);
     return qz_eval_operand(interp, node, scope, err);
 }
 
-qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+}  // namespace
+
+qz_value qz_eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     int op = node->op;
     if (op == QZ_OP_AND || op == QZ_OP_OR) {
         qz_value left = qz_interpreter_eval_expr(interp, node->a.get(), scope, err);
@@ -235,6 +235,8 @@ qz_value eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* sc
         default: return fail_at(err, node, "Operation not supported");
     }
 }
+
+namespace {
 
 qz_value eval_history(qz_node* at, qz_scope* scope, qz_name name, qz_error& err) {
     const qz_value* last = qz_scope_get_last_history(scope, name);
@@ -308,18 +310,6 @@ qz_value eval_attr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_er
     qz_value fn = eval_attr(interp, node->a.get(), scope, err, &instance);
     if (err.failed()) return qz_value();
     return call_with_args(interp, node, fn, instance.get(), scope, err);
-}
-
-[[gnu::noinline]] qz_value eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    qz_node* callee = node->a.get();
-    if (callee->kind == QZ_NODE_ATTR) return eval_field_call(interp, node, scope, err);
-    if (callee->kind == QZ_NODE_NAME && node->items.size() == 1 && node->items[0]->kind == QZ_NODE_NAME &&
-        callee->sym == qz_names().prev)
-        return eval_history(node, scope, node->items[0]->sym, err);
-
-    qz_value fn = qz_eval_operand(interp, callee, scope, err);
-    if (err.failed()) return qz_value();
-    return call_with_args(interp, node, fn, nullptr, scope, err);
 }
 
 [[gnu::noinline]] qz_value eval_index(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
@@ -474,6 +464,18 @@ const qz_scope_entry* object_field(qz_scope* fields, qz_node* attr) {
 
 }  // namespace
 
+qz_value qz_eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    qz_node* callee = node->a.get();
+    if (callee->kind == QZ_NODE_ATTR) return eval_field_call(interp, node, scope, err);
+    if (callee->kind == QZ_NODE_NAME && node->items.size() == 1 && node->items[0]->kind == QZ_NODE_NAME &&
+        callee->sym == qz_names().prev)
+        return eval_history(node, scope, node->items[0]->sym, err);
+
+    qz_value fn = qz_eval_operand(interp, callee, scope, err);
+    if (err.failed()) return qz_value();
+    return call_with_args(interp, node, fn, nullptr, scope, err);
+}
+
 qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     if (!node) return qz_value();
     switch (node->kind) {
@@ -489,7 +491,7 @@ qz_value qz_interpreter_eval_expr(qz_interpreter* interp, qz_node* node, qz_scop
         }
         case QZ_NODE_UNARY: return eval_unary(interp, node, scope, err);
         case QZ_NODE_BINARY: return qz_eval_binary(interp, node, scope, err);
-        case QZ_NODE_CALL: return eval_call(interp, node, scope, err);
+        case QZ_NODE_CALL: return qz_eval_call(interp, node, scope, err);
         case QZ_NODE_LIST: return eval_list(interp, node, scope, err);
         case QZ_NODE_DICT: return eval_dict(interp, node, scope, err);
         case QZ_NODE_INDEX: return eval_index(interp, node, scope, err);

@@ -214,8 +214,7 @@ const qz_value& one_byte_text(char c) {
     err = std::move(pending);
 }
 
-[[gnu::noinline]] void exec_return(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope,
-                                   bool in_function) {
+void exec_return(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function) {
     if (!in_function) return fail_at(err, node->pos, "'return' can only be used inside a function");
     qz_value v = node->a ? qz_eval_operand(interp, node->a.get(), scope, err) : qz_make_number(0);
     if (err.failed()) return;
@@ -346,6 +345,15 @@ qz_name module_binding_name(const std::string& path) {
     qz_assign_name_cached(err, interp, scope, node->sym, v, node->pos, false, node->lookup);
 }
 
+// The statements an `if` runs: its body or its `else` part as the condition
+// says; null when the condition fails.
+const qz_node_list* if_branch(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope) {
+    qz_value cond = qz_eval_operand(interp, node->a.get(), scope, err);
+    if (err.failed()) return nullptr;
+    return qz_is_truthy(cond) ? &node->body : &node->alt;
+}
+
+// Runs a statement other than `if` (see exec_stmt).
 void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                     int loop_depth) {
     switch (node->kind) {
@@ -357,13 +365,6 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
         case QZ_NODE_ASSIGN:
         case QZ_NODE_GLOBAL_ASSIGN:
         case QZ_NODE_COMPOUND_ASSIGN: return qz_exec_assignment(err, interp, node, scope);
-        case QZ_NODE_IF: {
-            qz_value cond = qz_eval_operand(interp, node->a.get(), scope, err);
-            if (err.failed()) return;
-            const auto& branch = qz_is_truthy(cond) ? node->body : node->alt;
-            if (branch.empty()) return;
-            return qz_interpreter_exec_stmts(err, interp, branch, scope, in_function, loop_depth);
-        }
         case QZ_NODE_REPEAT: return exec_repeat(err, interp, node, scope, in_function, loop_depth);
         case QZ_NODE_WHILE: return exec_while(err, interp, node, scope, in_function, loop_depth);
         case QZ_NODE_FOR_RANGE: return exec_for_range(err, interp, node, scope, in_function, loop_depth);
@@ -405,22 +406,41 @@ void exec_statement(qz_error& err, qz_interpreter* interp, qz_node* node, qz_sco
     }
 }
 
-// Runs one statement of a list.
+// What comes before each statement: Ctrl-C stops the program there (false),
+// and the cycle check runs when it is due.
+inline bool statement_may_start(qz_error& err) {
+    if (qz_os_interrupt_pending() && qz_take_interrupt(err)) [[unlikely]]
+        return false;
+    qz_check_cycles_when_due();
+    return true;
+}
+
+// Runs one statement of a list. An `if` whose branch is a single statement
+// (`if n < 2 then return n end`) runs that statement here, as the next one,
+// instead of in a list of its own.
 inline void exec_stmt(qz_error& err, qz_interpreter* interp, qz_node* node, qz_scope* scope, bool in_function,
                       int loop_depth) {
-    if (!node) return;
-#ifdef QZ_FUZZING
-    if (--g_qz_fuzz_budget < 0) {
-        qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", "Fuzzing budget spent");
-        return;
-    }
-#endif
     // Running out of memory ends the innermost statement with a runtime error,
     // which `try` can catch. By the time it is caught, unwinding has released
     // what the statement was building; the message fits the strings' inline
     // storage, so reporting it needs no memory.
     try {
-        exec_statement(err, interp, node, scope, in_function, loop_depth);
+        for (;;) {
+            if (!node) return;
+#ifdef QZ_FUZZING
+            if (--g_qz_fuzz_budget < 0) {
+                qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", "Fuzzing budget spent");
+                return;
+            }
+#endif
+            if (node->kind != QZ_NODE_IF) return exec_statement(err, interp, node, scope, in_function, loop_depth);
+            const qz_node_list* branch = if_branch(err, interp, node, scope);
+            if (!branch || branch->empty()) return;
+            if (branch->size() > 1)
+                return qz_interpreter_exec_stmts(err, interp, *branch, scope, in_function, loop_depth);
+            if (!statement_may_start(err)) return;
+            node = (*branch)[0].get();
+        }
     } catch (const std::bad_alloc&) {
         qz_error_make(err, QZ_ERR_RUNTIME, &node->pos, "Runtime Error", QZ_OUT_OF_MEMORY);
     } catch (const std::length_error&) {  // a size request beyond what a container can hold
@@ -436,9 +456,7 @@ void qz_interpreter_exec_stmts(qz_error& err, qz_interpreter* interp, const qz_n
     // still gives it a step.
     if (stmts.empty() && qz_os_interrupt_pending()) qz_take_interrupt(err);
     for (const qz_node_ref& stmt : stmts) {
-        if (qz_os_interrupt_pending() && qz_take_interrupt(err)) [[unlikely]]
-            return;
-        qz_check_cycles_when_due();
+        if (!statement_may_start(err)) return;
         exec_stmt(err, interp, stmt.get(), scope, in_function, loop_depth);
         if (err.failed()) return;
     }

@@ -16,14 +16,23 @@
 #define QZ_UNKNOWN_NODE(node, walker) ((void)0)
 #endif
 
-// The evaluator's case for operators, as qz_interpreter_eval_expr runs it.
-qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
+// The evaluator's cases for operators: operands that may be numbers are tried
+// as numbers first (in a small frame); the others go straight to the general case.
+qz_value qz_eval_binary_numbers(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
+[[gnu::noinline]] qz_value qz_eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                                  qz_error& err);
+inline qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    return node->number_operands ? qz_eval_binary_numbers(interp, node, scope, err)
+                                 : qz_eval_binary_general(interp, node, scope, err);
+}
+
+// The evaluator's case for calls, out of line wherever it is taken.
+[[gnu::noinline]] qz_value qz_eval_call(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
 
 // Evaluates an expression as qz_interpreter_eval_expr does. Numbers, names
-// read before and operators are the most common operands, and taking them
-// here saves a trip through the dispatcher. Calls go through it: taken here,
-// each nested call used more stack, and in the browser, whose engine bounds
-// the stack, 1000 nested calls no longer fit.
+// read before, operators and calls are the most common operands, and taking
+// them here saves a trip through the dispatcher (for a call, a frame on the
+// stack of every nested call).
 inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     switch (node->kind) {
         case QZ_NODE_NUMBER: return qz_make_number(node->number);
@@ -31,6 +40,7 @@ inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope*
             if (const qz_value* v = qz_lookup_cache_find(scope, node->lookup)) return *v;
             break;
         case QZ_NODE_BINARY: return qz_eval_binary(interp, node, scope, err);
+        case QZ_NODE_CALL: return qz_eval_call(interp, node, scope, err);
         default: break;
     }
     return qz_interpreter_eval_expr(interp, node, scope, err);
