@@ -160,6 +160,10 @@ struct qz_node_rare {
     mutable qz_params_shape params_shape;
 };
 
+// The operands of a BINARY node: number literals or names (LEAVES); those
+// and arith_only nodes (ARITH); anything else, such as a call (OTHER).
+enum qz_binary_operands : uint8_t { QZ_OPERANDS_OTHER, QZ_OPERANDS_LEAVES, QZ_OPERANDS_ARITH };
+
 struct qz_node : qz_node_head {
     int kind;
     qz_pos pos;
@@ -185,9 +189,9 @@ struct qz_node : qz_node_head {
     // A BINARY node of + - * % whose operands are number literals, names, or
     // such nodes again: nothing in it calls, assigns or reports anything.
     bool arith_only = false;
-    // A BINARY node whose operands are number literals, names or arith_only
-    // nodes: the evaluator tries it as arithmetic on numbers first.
-    bool number_operands = false;
+    // What a BINARY node's operands are, which tells the evaluator whether to
+    // try them as numbers first (see qz_binary_operands).
+    uint8_t operands = 0;
 
     qz_node_ref a, b, c, d;
     qz_node_list body;

@@ -48,16 +48,22 @@ binary_rule binary_at(const qz_parser& p) {
     return {0, QZ_OP_NONE, 0};
 }
 
-bool arith_operand(const qz_node* node) {
-    return node->kind == QZ_NODE_NUMBER || node->kind == QZ_NODE_NAME || node->arith_only;
+bool leaf_operand(const qz_node* node) { return node->kind == QZ_NODE_NUMBER || node->kind == QZ_NODE_NAME; }
+
+bool arith_operand(const qz_node* node) { return leaf_operand(node) || node->arith_only; }
+
+qz_binary_operands binary_operands(const qz_node* left, const qz_node* right) {
+    if (leaf_operand(left) && leaf_operand(right)) return QZ_OPERANDS_LEAVES;
+    if (arith_operand(left) && arith_operand(right)) return QZ_OPERANDS_ARITH;
+    return QZ_OPERANDS_OTHER;
 }
 
 qz_node_ref make_binary(int op, qz_node_ref left, qz_node_ref right) {
     qz_node_ref node = qz_node_new(QZ_NODE_BINARY, left->pos);
     node->op = op;
     bool arith_op = op == QZ_OP_PLUS || op == QZ_OP_MINUS || op == QZ_OP_MUL || op == QZ_OP_MOD;
-    node->number_operands = arith_operand(left.get()) && arith_operand(right.get());
-    node->arith_only = arith_op && node->number_operands;
+    node->operands = binary_operands(left.get(), right.get());
+    node->arith_only = arith_op && node->operands != QZ_OPERANDS_OTHER;
     node->a = std::move(left);
     node->b = std::move(right);
     return node;

@@ -16,57 +16,34 @@ std::string count_message(const std::string& name, size_t expected, size_t got) 
     return qz_format_cut(QZ_MESSAGE_SIZE, "'%s' expected %zu arguments, got %zu", name.c_str(), expected, got);
 }
 
-// A definition's calls (or instances) mostly bind the same names each time:
-// the scope's entry array is made the size the last one needed, neither
-// grown step by step nor left with unused room (objects are kept in numbers).
-[[gnu::always_inline]] inline void reserve_as_before(qz_scope* scope, const qz_node_rare& def) {
-    scope->reserve(std::max<size_t>(def.scope_entries, def.params.size()));
+}  // namespace
+
+qz_value qz_call_count_error(qz_error& err, qz_name name, size_t expected, size_t got) {
+    return fail(err, count_message(qz_name_text(name), expected, got));
 }
 
-void remember_entries(const qz_scope* scope, const qz_node_rare& def) {
-    def.scope_entries = static_cast<uint32_t>(scope->entries().size());
-}
+qz_value qz_call_depth_error(qz_error& err) { return fail(err, qz_call_depth_message()); }
 
-// Runs the function `fn` as made in `closure`, which is its own closure but for
-// a method that instances share.
-[[gnu::always_inline]] inline qz_value call_user_function(qz_interpreter* interp, const qz_function_rec* fn,
-                                                          qz_scope* closure, const qz_value* args, size_t argc,
-                                                          qz_error& err) {
-    const qz_node_rare& def = qz_function_def(fn)->rare();
-    const qz_name_list& params = def.params;
-    if (argc != params.size()) return fail(err, count_message(qz_name_text(fn->name()), params.size(), argc));
-    qz_call_depth_guard guard(interp);
-    if (!guard.ok()) return fail(err, qz_call_depth_message());
-
-    qz_scope_ref call_scope = qz_scope_new(qz_scope_ref::share(closure));
-    reserve_as_before(call_scope.get(), def);
-    qz_scope_bind_params(call_scope.get(), {params.data(), argc}, args, def.params_shape);
-    call_scope->is_function = true;
-    qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
-    remember_entries(call_scope.get(), def);
-    if (err.kind == QZ_SIG_RETURN) return qz_error_take_return(err);
-    if (err.failed()) return qz_value();
-    return qz_make_number(0);
-}
+namespace {
 
 qz_value call_blueprint(qz_interpreter* interp, const qz_value& callee, const qz_value* args, size_t argc,
                         qz_error& err) {
     qz_function_rec* bp = callee.function();
     const qz_node_rare& def = qz_function_def(bp)->rare();
     size_t expected = def.params.size();
-    if (argc != expected) return fail(err, count_message(qz_name_text(bp->name()), expected, argc));
+    if (argc != expected) return qz_call_count_error(err, bp->name(), expected, argc);
     qz_call_depth_guard guard(interp);
-    if (!guard.ok()) return fail(err, qz_call_depth_message());
+    if (!guard.ok()) return qz_call_depth_error(err);
 
     // The object holds its scope's only reference, so that the scope is not
     // let go of (and looked at for a cycle) as the object comes out.
     qz_value object = qz_make_object(bp->name(), qz_scope_new(bp->closure));
     qz_scope* scope = object.object()->scope.get();
     qz_scope_hold_self(scope);  // `self` and `this`
-    reserve_as_before(scope, def);
+    qz_reserve_as_before(scope, def);
     qz_run_blueprint_init(err, interp, bp, args, argc, scope);
     if (err.failed()) return qz_value();
-    remember_entries(scope, def);
+    qz_remember_entries(scope, def);
     return object;
 }
 
@@ -116,7 +93,7 @@ qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& ca
     switch (callee.kind()) {
         case QZ_BUILTIN: return qz_call_builtin(interp, callee.builtin()->def, args, argc, err);
         case QZ_FUNCTION:
-            return call_user_function(interp, callee.function(), callee.function()->closure.get(), args, argc, err);
+            return qz_call_user_function(interp, callee.function(), callee.function()->closure.get(), args, argc, err);
         case QZ_BLUEPRINT: return call_blueprint(interp, callee, args, argc, err);
         default: return fail(err, "Can only call functions");
     }
@@ -124,5 +101,5 @@ qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& ca
 
 qz_value qz_call_shared_method(qz_interpreter* interp, const qz_value& method, qz_scope* instance, const qz_value* args,
                                size_t argc, qz_error& err) {
-    return call_user_function(interp, method.function(), instance, args, argc, err);
+    return qz_call_user_function(interp, method.function(), instance, args, argc, err);
 }

@@ -116,7 +116,8 @@ qz_value compare(int op, const qz_value& a, const qz_value& b, qz_node* node, qz
 // general case can then evaluate it again from the start.
 bool pure_arith(const qz_node* node, const qz_scope* scope, double* out);
 
-[[gnu::always_inline]] inline bool pure_operand(const qz_node* node, const qz_scope* scope, double* out) {
+// A number literal, or a name read before holding a number: found without a call.
+[[gnu::always_inline]] inline bool leaf_number(const qz_node* node, const qz_scope* scope, double* out) {
     switch (node->kind) {
         case QZ_NODE_NUMBER: *out = node->number; return true;
         case QZ_NODE_NAME: {
@@ -126,9 +127,13 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out);
             *out = e->value.num();
             return true;
         }
-        case QZ_NODE_BINARY: return node->arith_only && pure_arith(node, scope, out);
         default: return false;
     }
+}
+
+[[gnu::always_inline]] inline bool pure_operand(const qz_node* node, const qz_scope* scope, double* out) {
+    if (node->kind == QZ_NODE_BINARY) return node->arith_only && pure_arith(node, scope, out);
+    return leaf_number(node, scope, out);
 }
 
 // An arith_only node.
@@ -155,24 +160,35 @@ bool pure_arith(const qz_node* node, const qz_scope* scope, double* out) {
     }
 }
 
-}  // namespace
-
-// `n - 1`, `i < count`, `total + (i * j) % 7`: arithmetic and comparisons of
-// numbers that are literals or names are worked out here, in a small frame;
-// operands that turn out to hold something else go on to the general case.
-qz_value qz_eval_binary_numbers(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+// The operator worked out on operands that `operand` reads as numbers, or
+// else by the general case.
+template <bool (*operand)(const qz_node*, const qz_scope*, double*)>
+[[gnu::always_inline]] inline qz_value numbers_or_general(qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                                          qz_error& err) {
     double x, y;
-    if (pure_operand(node->a.get(), scope, &x) && pure_operand(node->b.get(), scope, &y)) {
+    if (operand(node->a.get(), scope, &x) && operand(node->b.get(), scope, &y)) {
         qz_value result = number_operator(node->op, x, y);
         if (!result.is_none()) return result;
     }
     return qz_eval_binary_general(interp, node, scope, err);
 }
 
+}  // namespace
+
+// `n - 1`, `i < count`: both operands literals or names.
+qz_value qz_eval_binary_leaves(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    return numbers_or_general<leaf_number>(interp, node, scope, err);
+}
+
+// `total + (i * j) % 7`: arithmetic inside.
+qz_value qz_eval_binary_arith(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+    return numbers_or_general<pure_operand>(interp, node, scope, err);
+}
+
 namespace {
 
 // An operand of the general case. Arithmetic on literals and names was tried
-// as a whole by qz_eval_binary_numbers already, so it goes straight to the
+// as a whole by qz_eval_binary_arith already, so it goes straight to the
 // general case: trying each part again would make long sums cost quadratic time.
 qz_value general_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
     if (node->kind == QZ_NODE_BINARY && node->arith_only) return qz_eval_binary_general(interp, node, scope, err);
@@ -271,7 +287,9 @@ private:
                                                    qz_scope* instance, const qz_value* args, size_t argc,
                                                    qz_scope* scope, qz_error& err) {
     qz_value result = instance ? qz_call_shared_method(interp, fn, instance, args, argc, err)
-                               : qz_interpreter_call_function(interp, fn, args, argc, scope, err);
+                      : fn.is(QZ_FUNCTION)
+                          ? qz_call_user_function(interp, fn.function(), fn.function()->closure.get(), args, argc, err)
+                          : qz_interpreter_call_function(interp, fn, args, argc, scope, err);
     if (err.failed()) return failed_at(err, node);
     return result;
 }

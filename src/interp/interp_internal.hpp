@@ -1,6 +1,7 @@
 // Helpers shared by the interpreter's source files (and a few builtins).
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "core/sequence.hpp"
@@ -16,14 +17,20 @@
 #define QZ_UNKNOWN_NODE(node, walker) ((void)0)
 #endif
 
-// The evaluator's cases for operators: operands that may be numbers are tried
-// as numbers first (in a small frame); the others go straight to the general case.
-qz_value qz_eval_binary_numbers(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
+// The evaluator's cases for operators. Operands that may be numbers are
+// tried as numbers first: literals and names on a path that calls nothing,
+// arithmetic on them on one of its own. The others, and operands that turn
+// out to hold something else, go to the general case.
+qz_value qz_eval_binary_leaves(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
+qz_value qz_eval_binary_arith(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err);
 [[gnu::noinline]] qz_value qz_eval_binary_general(qz_interpreter* interp, qz_node* node, qz_scope* scope,
                                                   qz_error& err);
 inline qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
-    return node->number_operands ? qz_eval_binary_numbers(interp, node, scope, err)
-                                 : qz_eval_binary_general(interp, node, scope, err);
+    switch (node->operands) {
+        case QZ_OPERANDS_LEAVES: return qz_eval_binary_leaves(interp, node, scope, err);
+        case QZ_OPERANDS_ARITH: return qz_eval_binary_arith(interp, node, scope, err);
+        default: return qz_eval_binary_general(interp, node, scope, err);
+    }
 }
 
 // The evaluator's case for calls, out of line wherever it is taken.
@@ -33,7 +40,8 @@ inline qz_value qz_eval_binary(qz_interpreter* interp, qz_node* node, qz_scope* 
 // read before, operators and calls are the most common operands, and taking
 // them here saves a trip through the dispatcher (for a call, a frame on the
 // stack of every nested call).
-inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope, qz_error& err) {
+[[gnu::always_inline]] inline qz_value qz_eval_operand(qz_interpreter* interp, qz_node* node, qz_scope* scope,
+                                                       qz_error& err) {
     switch (node->kind) {
         case QZ_NODE_NUMBER: return qz_make_number(node->number);
         case QZ_NODE_NAME:
@@ -55,6 +63,44 @@ inline const qz_value* qz_operand_in_place(qz_interpreter* interp, qz_node* node
         if (const qz_value* v = qz_lookup_cache_find(scope, node->lookup)) return v;
     held = qz_interpreter_eval_expr(interp, node, scope, err);
     return &held;
+}
+
+// The errors of a call given the wrong number of arguments, and of one
+// nested past the limit; both give none.
+qz_value qz_call_count_error(qz_error& err, qz_name callee, size_t expected, size_t got);
+qz_value qz_call_depth_error(qz_error& err);
+
+// A definition's calls (or instances) mostly bind the same names each time:
+// the scope's entry array is made the size the last one needed, neither
+// grown step by step nor left with unused room (objects are kept in numbers).
+[[gnu::always_inline]] inline void qz_reserve_as_before(qz_scope* scope, const qz_node_rare& def) {
+    scope->reserve(std::max<size_t>(def.scope_entries, def.params.size()));
+}
+inline void qz_remember_entries(const qz_scope* scope, const qz_node_rare& def) {
+    def.scope_entries = static_cast<uint32_t>(scope->entries().size());
+}
+
+// Runs the function `fn` as made in `closure`, which is its own closure but for
+// a method that instances share. Inlined where calls are evaluated, so that a
+// call of a function costs no frame of its own.
+[[gnu::always_inline]] inline qz_value qz_call_user_function(qz_interpreter* interp, const qz_function_rec* fn,
+                                                             qz_scope* closure, const qz_value* args, size_t argc,
+                                                             qz_error& err) {
+    const qz_node_rare& def = qz_function_def(fn)->rare();
+    const qz_name_list& params = def.params;
+    if (argc != params.size()) return qz_call_count_error(err, fn->name(), params.size(), argc);
+    qz_call_depth_guard guard(interp);
+    if (!guard.ok()) return qz_call_depth_error(err);
+
+    qz_scope_ref call_scope = qz_scope_new(qz_scope_ref::share(closure));
+    qz_reserve_as_before(call_scope.get(), def);
+    qz_scope_bind_params(call_scope.get(), {params.data(), argc}, args, def.params_shape);
+    call_scope->is_function = true;
+    qz_interpreter_exec_stmts(err, interp, qz_function_def(fn)->body, call_scope.get(), true, 0);
+    qz_remember_entries(call_scope.get(), def);
+    if (err.kind == QZ_SIG_RETURN) return qz_error_take_return(err);
+    if (err.failed()) return qz_value();
+    return qz_make_number(0);
 }
 
 // Calls a method that instances share (see qz_shared_method) as the function
