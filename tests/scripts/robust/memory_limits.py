@@ -41,6 +41,9 @@ fill()
 say "not reached"
 """, "", "caught: Out of memory\nafter\n", "Runtime Error: Out of memory\nFile ", 1),
     ("memory held to the end", 256, "xs = []\nwhile true do append(xs, [1]) end\n", "", "", "Out of memory", 1),
+    # The statement of a one-statement `if` branch is the innermost one, not the `if`.
+    ("running out of memory in an if's branch", 256, 'say 1\nif true then\n  s = "abcdefghij" * 100000000\nend\n',
+     "", "1\n", "case.qz, line 3\n", 1),
     ("for ch in a 10 MB text", 256, """s = "abcdefghij" * 1000000
 n = 0
 for ch in s do n += 1 end
