@@ -98,8 +98,3 @@ qz_value qz_interpreter_call_function(qz_interpreter* interp, const qz_value& ca
         default: return fail(err, "Can only call functions");
     }
 }
-
-qz_value qz_call_shared_method(qz_interpreter* interp, const qz_value& method, qz_scope* instance, const qz_value* args,
-                               size_t argc, qz_error& err) {
-    return qz_call_user_function(interp, method.function(), instance, args, argc, err);
-}

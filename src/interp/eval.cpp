@@ -282,14 +282,14 @@ private:
 };
 
 // Calls what a call's callee gave: `instance` is the object's scope when that
-// is a method its instances share, taken from the object's field as it is.
+// is a method its instances share, taken from the object's field as it is, and
+// which then runs as the function made in that scope.
 [[gnu::always_inline]] inline qz_value call_callee(qz_interpreter* interp, qz_node* node, const qz_value& fn,
                                                    qz_scope* instance, const qz_value* args, size_t argc,
                                                    qz_scope* scope, qz_error& err) {
-    qz_value result = instance ? qz_call_shared_method(interp, fn, instance, args, argc, err)
-                      : fn.is(QZ_FUNCTION)
-                          ? qz_call_user_function(interp, fn.function(), fn.function()->closure.get(), args, argc, err)
-                          : qz_interpreter_call_function(interp, fn, args, argc, scope, err);
+    qz_scope* closure = instance ? instance : fn.is(QZ_FUNCTION) ? fn.function()->closure.get() : nullptr;
+    qz_value result = closure ? qz_call_user_function(interp, fn.function(), closure, args, argc, err)
+                              : qz_interpreter_call_function(interp, fn, args, argc, scope, err);
     if (err.failed()) return failed_at(err, node);
     return result;
 }

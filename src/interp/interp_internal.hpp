@@ -81,7 +81,8 @@ inline void qz_remember_entries(const qz_scope* scope, const qz_node_rare& def) 
 }
 
 // Runs the function `fn` as made in `closure`, which is its own closure but for
-// a method that instances share. Inlined where calls are evaluated, so that a
+// a method that instances share (see qz_shared_method), which runs as made in
+// the scope of the entry holding it. Inlined where calls are evaluated, so that a
 // call of a function costs no frame of its own.
 [[gnu::always_inline]] inline qz_value qz_call_user_function(qz_interpreter* interp, const qz_function_rec* fn,
                                                              qz_scope* closure, const qz_value* args, size_t argc,
@@ -102,11 +103,6 @@ inline void qz_remember_entries(const qz_scope* scope, const qz_node_rare& def) 
     if (err.failed()) return qz_value();
     return qz_make_number(0);
 }
-
-// Calls a method that instances share (see qz_shared_method) as the function
-// made in `instance`, the scope of the entry holding it.
-qz_value qz_call_shared_method(qz_interpreter* interp, const qz_value& method, qz_scope* instance, const qz_value* args,
-                               size_t argc, qz_error& err);
 
 // The value of a text literal node.
 qz_value qz_node_text_value(qz_node* node);
